@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package Daylume needs to build, run and test.
+# Safe to run again: packages that are already installed are left alone.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config clang-format
+    # toolkit, tray, D-Bus and network proxy
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6-dev
+    # embedded interpreter (headers at build time, library at run time)
+    libpython3.11-dev libpython3.11
+    # gamma ramps and screen-saver state on X11
+    libx11-dev libxrandr-dev libxss-dev
+    # message catalogs
+    gettext
+    # tests
+    libgtest-dev libgmock-dev xvfb xauth dbus
+    # offline time-zone coordinates for the location script
+    tzdata
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

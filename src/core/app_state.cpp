@@ -1,0 +1,6 @@
+#include "app_state.h"
+
+TAppState& AppState() {
+    static TAppState state;
+    return state;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/long_bool.h"
+#include "curve/sun_time.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TMainForm;
+class TPython;
+class TSysDisplay;
+class TWin7TaskBar;
+
+// The state the whole program shares: settings, location, tables, mode flags and the single
+// component instances. The program keeps exactly one (AppState()); the logic units receive it by
+// reference so that a test can hand each of them a fresh one. The widths matter: they bound the
+// values and decide how values read from the settings file are cut.
+struct TAppState {
+    TMainForm* MainForm = nullptr;
+    TPython* Python = nullptr;
+    TSysDisplay* SysDisplay = nullptr;
+    TWin7TaskBar* TaskBar = nullptr;
+
+    QString AppTitle;
+    QString AppName;      // executable's base name; the translation domain
+    QString IniFileName;  // full path of the settings file
+
+    std::int32_t WindowLeft = 0;
+    std::int32_t WindowTop = 0;
+    std::int32_t WindowWidth = 0;
+    std::int32_t WindowHeight = 0;
+
+    std::int32_t CheckInterval = 5;  // minutes per curve slot
+    std::int32_t CurveIndex = 0;     // current slot; -1 before the first, slot count + 1 after the last
+    std::int32_t SunTimeIndex = 0;   // today's row in SunTimes; check it against SunTimes.size()
+
+    bool PauseMode = false;
+    bool GameMode = false;
+    bool Started = false;  // the start sequence has completed
+
+    TLongBool AutoProxy = true;
+    QString ProxyServer = QStringLiteral("None");  // source text after "proxy=" in the location query
+
+    std::uint8_t BrightnessMin = 0;  // percent; 15 once the settings are read
+    std::uint8_t BrightnessMax = 0;  // percent; 85 once the settings are read
+    std::uint8_t BrightnessNor = 0;  // percent; 25 once the settings are read
+    std::uint8_t UsingLCDLevel = 0;  // trackbars snap to the panel's levels
+    std::uint8_t BatteryOption = 0;  // 0: lower limit on battery, 1: half the mains brightness
+
+    TGeoInfo Geo;  // GeoLat, GeoLong and GeoLoc
+
+    std::vector<TSunTime> SunTimes;
+    std::vector<TTime> CurveTimes;           // start time of each slot, parallel to CurveValues
+    std::vector<std::uint8_t> CurveValues;  // brightness percentage of each slot
+};
+
+// The program's one instance.
+TAppState& AppState();

@@ -1,0 +1,80 @@
+#include "date_time.h"
+
+#include <cmath>
+#include <cstdlib>
+
+// A value splits into a signed whole-day part and an unsigned time of day: -1.25 is 29 December
+// 1899, 06:00, not 18:00. The millisecond count since the epoch is linear in real time.
+
+namespace {
+
+const QDate Epoch(1899, 12, 30);
+
+struct Parts {
+    std::int64_t days;  // truncated towards zero, as the format's own date part
+    std::int64_t time;  // milliseconds since that day's midnight
+};
+
+Parts Split(TDateTime value) {
+    const std::int64_t total = std::llround(value * static_cast<double>(MSecsPerDay));
+    return {total / MSecsPerDay, std::llabs(total) % MSecsPerDay};
+}
+
+TDateTime Join(std::int64_t days, std::int64_t time) {
+    const double fraction = static_cast<double>(time) / static_cast<double>(MSecsPerDay);
+    return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
+}
+
+}  // namespace
+
+std::int64_t DateTimeToMSecs(TDateTime value) {
+    const Parts parts = Split(value);
+    return parts.days * MSecsPerDay + parts.time;
+}
+
+TDateTime MSecsToDateTime(std::int64_t msecs) {
+    std::int64_t days = msecs / MSecsPerDay;
+    if (msecs % MSecsPerDay < 0) {
+        --days;  // floor, so that the time of day stays non-negative
+    }
+    return Join(days, msecs - days * MSecsPerDay);
+}
+
+TDateTime IncMilliSecond(TDateTime value, std::int64_t msecs) {
+    return MSecsToDateTime(DateTimeToMSecs(value) + msecs);
+}
+
+TDateTime TruncateToMinute(TDateTime value) {
+    const Parts parts = Split(value);
+    return Join(parts.days, parts.time - parts.time % MSecsPerMinute);
+}
+
+std::int64_t TimeOfDayMSecs(TDateTime value) {
+    return Split(value).time;
+}
+
+std::int64_t DayNumber(TDateTime value) {
+    return Split(value).days;
+}
+
+TDate EncodeDate(const QDate& date) {
+    return static_cast<double>(Epoch.daysTo(date));
+}
+
+TTime EncodeTime(int hour, int minute, int second, int msec) {
+    const std::int64_t ms = ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
+    return static_cast<double>(ms) / static_cast<double>(MSecsPerDay);
+}
+
+TDateTime FromQDateTime(const QDateTime& value) {
+    const QTime time = value.time();
+    return EncodeDate(value.date()) + EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+}
+
+QDate ToQDate(TDateTime value) {
+    return Epoch.addDays(DayNumber(value));
+}
+
+QTime ToQTime(TDateTime value) {
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(TimeOfDayMSecs(value)));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// An INI settings file with the reading and writing rules of the classic private-profile
+// functions, kept in memory between the first read and UpdateFile():
+// - sections and keys match without regard to case; the first matching section and the first
+//   matching key win; the text before the first "=" is the key;
+// - a value is read as at most 2047 characters, blanks trimmed at both ends, and one pair of
+//   enclosing single or double quotes removed;
+// - every line the program does not write (unknown sections, keys, comments, blank lines) is
+//   kept as it was; a written key replaces its line, a new key is appended to its section, a new
+//   section is appended to the file;
+// - a file stored as UTF-16 with a byte-order mark stays UTF-16, a UTF-8 one stays UTF-8 (with its
+//   mark if it had one), a file that is not valid UTF-8 is taken as Latin-1 and stays Latin-1; a
+//   new file is UTF-8; the line ending of the file (CR LF or LF) is kept, new files use LF;
+// - a file that is missing or cannot be read reads as empty.
+class TIniFile {
+public:
+    explicit TIniFile(QString fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Decimal with an optional sign, or hexadecimal after "0x" (see StrToInt); def when the key is
+    // missing, empty or not a number.
+    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t def) const;
+    // A decimal number with the locale's decimal separator and an optional exponent; def when the
+    // key is missing or the value is not a finite number.
+    double ReadFloat(const QString& section, const QString& key, double def, const QLocale& locale) const;
+    // ReadInteger(section, key, def ? 1 : 0) != 0.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    // Line breaks in the value are written as blanks: a value can never add lines to the file.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, std::int32_t value);
+    // General format with up to 15 significant digits and the locale's decimal separator
+    // (48.8499984741211; 1E-6 for small values).
+    void WriteFloat(const QString& section, const QString& key, double value, const QLocale& locale);
+    void WriteBool(const QString& section, const QString& key, bool value);  // "1" or "0"
+
+    // Writes the whole file at once through a temporary file in the same folder and a rename, so a
+    // failed write leaves the old file untouched. Creates the folder when it is missing. Returns
+    // false when the file, its folder or the rename is refused (an existing file that is not
+    // writable counts as refused).
+    bool UpdateFile();
+
+private:
+    QString FFileName;
+    QStringList FLines;  // the file's lines without their line endings
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 } FEncoding = Encoding::Utf8;
+    bool FCrLf = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The brightness record the panel exchanges: which value applies and the mains (AC) and battery
+// (DC) percentages.
+struct TBRIGHTNESS {
+    std::uint8_t ucDisplayPolicy = 3;  // 1: AC applies, 2: DC applies, 3: both
+    std::uint8_t ucACBrightness = 0;   // percent on mains power
+    std::uint8_t ucDCBrightness = 0;   // percent on battery
+};
+
+inline constexpr std::uint8_t DISPLAYPOLICY_AC = 1;
+inline constexpr std::uint8_t DISPLAYPOLICY_DC = 2;
+inline constexpr std::uint8_t DISPLAYPOLICY_BOTH = 3;
+
+// The supported levels, one percentage per byte, in the order the panel lists them.
+using TBRIGHTNESSLIST = std::array<std::uint8_t, 256>;
+
+// The three requests the panel understands. Each may fail quietly: a failed request leaves the
+// caller's buffer as the caller filled it.
+class LcdDevice {
+public:
+    virtual ~LcdDevice() = default;
+
+    // A short name for the log ("simulated", "intel_backlight", "unavailable").
+    virtual QString Name() const = 0;
+
+    // Fills levels with the supported percentages; returns how many there are (0 .. 256), 0 when
+    // the request fails. Entries from the count on are left alone.
+    virtual int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) = 0;
+
+    // Reads the present AC and DC percentages into brightness; false, and brightness untouched,
+    // when the request fails.
+    virtual bool QueryDisplayBrightness(TBRIGHTNESS& brightness) = 0;
+
+    // Sets the value(s) the policy names: AC, DC or both. False when the request fails.
+    virtual bool SetDisplayBrightness(const TBRIGHTNESS& brightness) = 0;
+};
+
+// A panel that cannot be reached: every request fails.
+class UnavailableLcdDevice final : public LcdDevice {
+public:
+    QString Name() const override { return QStringLiteral("unavailable"); }
+    int QuerySupportedBrightness(TBRIGHTNESSLIST&) override { return 0; }
+    bool QueryDisplayBrightness(TBRIGHTNESS&) override { return false; }
+    bool SetDisplayBrightness(const TBRIGHTNESS&) override { return false; }
+};
+
+// The one place that decides which panel the program drives. sysfsRoot stands for "/sys";
+// environment is consulted for DAYLUME_BACKLIGHT and DAYLUME_SIMULATED_STATE. "simulated", or a
+// machine without any backlight device, gives the simulated panel; why is written to the log.
+std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
+                                           const QString& simulatedStateFile);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "display/lcd_device.h"
+
+// A panel for machines without a backlight, for demonstrations and end-to-end tests. Levels 0, 10,
+// ..., 100. Its AC and DC values live in a small text file of the lines "ac=<percent>" and
+// "dc=<percent>", read when the panel is created (50 and 50 when the file is missing or a line does
+// not read) and rewritten whole on every change, so another process can watch the panel.
+class SimulatedLcdDevice final : public LcdDevice {
+public:
+    explicit SimulatedLcdDevice(QString stateFile);
+
+    QString Name() const override { return QStringLiteral("simulated"); }
+    int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) override;
+    bool QueryDisplayBrightness(TBRIGHTNESS& brightness) override;
+    // Stores the values the policy names; false when the state file cannot be written (the values
+    // are still held in memory).
+    bool SetDisplayBrightness(const TBRIGHTNESS& brightness) override;
+
+    const QString& StateFile() const { return FStateFile; }
+
+private:
+    bool Save() const;
+
+    QString FStateFile;
+    std::uint8_t FAC = 50;
+    std::uint8_t FDC = 50;
+};
