@@ -1,1 +1,34 @@
-// stub
+#include "paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString AppNameFromExecutable(const QString& executablePath) {
+    return QFileInfo(executablePath).completeBaseName();
+}
+
+QString IniFileNameFor(const QString& executablePath, const QString& appName, const QProcessEnvironment& environment) {
+    const QString explicitFile = environment.value(QStringLiteral("DAYLUME_CONFIG"));
+    if (!explicitFile.isEmpty()) {
+        return QFileInfo(explicitFile).absoluteFilePath();
+    }
+    const QString fileName = appName + QStringLiteral(".ini");
+    const QString beside = QFileInfo(executablePath).absoluteDir().filePath(fileName);
+    if (QFileInfo(beside).isFile()) {
+        return beside;
+    }
+    // The base directory specification says relative values are to be ignored.
+    QString configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome)) {
+        configHome = environment.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.config");
+    }
+    return QDir::cleanPath(configHome + QStringLiteral("/daylume/") + fileName);
+}
+
+QString CatalogDirFor(const QString& executablePath) {
+    const QString beside = QFileInfo(executablePath).absoluteDir().filePath(QStringLiteral("locale"));
+    if (QFileInfo(beside).isDir()) {
+        return beside;
+    }
+    return QStringLiteral(DAYLUME_INSTALL_LOCALEDIR);
+}

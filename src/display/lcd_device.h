@@ -51,8 +51,16 @@ public:
     bool SetDisplayBrightness(const TBRIGHTNESS&) override { return false; }
 };
 
-// The one place that decides which panel the program drives. sysfsRoot stands for "/sys";
-// environment is consulted for DAYLUME_BACKLIGHT and DAYLUME_SIMULATED_STATE. "simulated", or a
-// machine without any backlight device, gives the simulated panel; why is written to the log.
+// The backlight device to drive among the devices (directories, or links to them) in backlightDir,
+// e.g. "/sys/class/backlight": requested when it names one of them; otherwise the best by type,
+// "firmware" before "platform" before "raw", skipping devices whose max_brightness is 0 or does
+// not read, and the first by name among equals. Empty when none qualifies or the folder is missing.
+QString ChooseBacklightDevice(const QString& backlightDir, const QString& requested);
+
+// The one place that decides which panel the program drives. sysfsRoot stands for "/sys" (empty
+// means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and DAYLUME_SIMULATED_STATE
+// as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel". "simulated", or a machine
+// without any backlight device, gives the simulated panel; why is written to the log. Until the
+// backlight driver is in place, a machine with a backlight device gets the simulated panel too.
 std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
                                            const QString& simulatedStateFile);

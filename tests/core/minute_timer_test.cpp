@@ -1,1 +1,100 @@
+#include "core/minute_timer.h"
+
+#include "fakes/fake_clock.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+QDateTime At(int hour, int minute, int second, int msec = 0) {
+    return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second, msec), QTimeZone::utc());
+}
+
+void Fire(TMinuteTimer& timer) {
+    QMetaObject::invokeMethod(&timer, "OnTimeout");
+}
+
+}  // namespace
+
+TEST(MinuteTimer, AimsAtOneSecondIntoTheNextMinute) {
+    struct Case {
+        QDateTime now;
+        int delay;
+    };
+    const Case cases[] = {
+        {At(10, 0, 30), 31000},
+        {At(10, 0, 59, 999), 1001},
+        {At(10, 0, 0, 500), 60500},
+        {At(10, 0, 1), 60000},
+        {At(23, 59, 30), 31000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TMinuteTimer::DelayToNextTick(c.now.toMSecsSinceEpoch()), c.delay) << c.now.toString().toStdString();
+    }
+}
+
+TEST(MinuteTimer, OneTickPerMinuteWhenFiringEarlyOrLate) {
+    FakeClock clock(At(10, 0, 30));
+    TMinuteTimer timer(clock);
+    QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.ArmedDelay(), 31000);
+    EXPECT_EQ(ticks.count(), 0);  // switching on does not tick
+
+    clock.Set(At(10, 1, 1));
+    Fire(timer);
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(timer.ArmedDelay(), 60000);
+
+    clock.Set(At(10, 1, 59, 800));  // early: still the minute that had its tick
+    Fire(timer);
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(timer.ArmedDelay(), 1200);
+
+    clock.Set(At(10, 2, 0, 300));  // early by less than the offset, but in the new minute
+    Fire(timer);
+    EXPECT_EQ(ticks.count(), 2);
+
+    clock.Set(At(10, 3, 40));  // late by 39 s: still this minute's one tick
+    Fire(timer);
+    EXPECT_EQ(ticks.count(), 3);
+    EXPECT_EQ(timer.ArmedDelay(), 21000);
+}
+
+TEST(MinuteTimer, SwitchedOnInTheFirstSecondTicksInThatMinute) {
+    FakeClock clock(At(10, 0, 0, 400));
+    TMinuteTimer timer(clock);
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.ArmedDelay(), 600);
+}
+
+TEST(MinuteTimer, WakeFromSleepTicksAtOnce) {
+    FakeClock clock(At(10, 0, 30));
+    TMinuteTimer timer(clock);
+    QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+    timer.SetEnabled(true);
+
+    clock.Set(At(12, 34, 20));
+    timer.Resume();
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(timer.ArmedDelay(), 41000);
+
+    timer.Resume();  // a second wake report in the same minute
+    EXPECT_EQ(ticks.count(), 1);
+}
+
+TEST(MinuteTimer, DisabledTimerNeverTicks) {
+    FakeClock clock(At(10, 0, 30));
+    TMinuteTimer timer(clock);
+    QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+    timer.SetEnabled(true);
+    timer.SetEnabled(false);
+    EXPECT_EQ(timer.ArmedDelay(), -1);
+    clock.Set(At(10, 5, 1));
+    Fire(timer);
+    timer.Resume();
+    EXPECT_EQ(ticks.count(), 0);
+}

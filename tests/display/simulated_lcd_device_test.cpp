@@ -1,1 +1,340 @@
+#include "display/simulated_lcd_device.h"
+#include "display/lcd_device.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& contents) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Values {
+    int ac;
+    int dc;
+    bool operator==(const Values&) const = default;
+};
+
+void PrintTo(const Values& v, std::ostream* os) {
+    *os << "ac=" << v.ac << " dc=" << v.dc;
+}
+
+Values Query(LcdDevice& device) {
+    TBRIGHTNESS b{};
+    b.ucDisplayPolicy = 0;
+    EXPECT_TRUE(device.QueryDisplayBrightness(b));
+    EXPECT_EQ(b.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
+    return {b.ucACBrightness, b.ucDCBrightness};
+}
+
+TBRIGHTNESS Brightness(std::uint8_t policy, std::uint8_t ac, std::uint8_t dc) {
+    TBRIGHTNESS b;
+    b.ucDisplayPolicy = policy;
+    b.ucACBrightness = ac;
+    b.ucDCBrightness = dc;
+    return b;
+}
+
+// Collects what the display backends log, so a test can see which panel was picked and why.
+class DisplayLogCapture {
+public:
+    DisplayLogCapture() {
+        QLoggingCategory::setFilterRules(QStringLiteral("daylume.display.info=true"));
+        FCurrent = this;
+        FPrevious = qInstallMessageHandler(&Handler);
+    }
+    ~DisplayLogCapture() {
+        qInstallMessageHandler(FPrevious);
+        FCurrent = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    const QStringList& Lines() const { return FLines; }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (FCurrent != nullptr && qstrcmp(context.category, "daylume.display") == 0) {
+            FCurrent->FLines.append(message);
+        }
+    }
+    static inline DisplayLogCapture* FCurrent = nullptr;
+    QtMessageHandler FPrevious = nullptr;
+    QStringList FLines;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The simulated panel
+
+class SimulatedLcdDeviceTest : public ::testing::Test {
+protected:
+    QTemporaryDir FDir;
+    QString FState = FDir.filePath(QStringLiteral("panel-state"));
+};
+
+TEST_F(SimulatedLcdDeviceTest, ListsElevenLevelsAndLeavesTheRestAlone) {
+    SimulatedLcdDevice device(FState);
+    TBRIGHTNESSLIST levels;
+    levels.fill(0xAA);
+    ASSERT_EQ(device.QuerySupportedBrightness(levels), 11);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(levels[i], i * 10) << "level " << i;
+    }
+    EXPECT_EQ(levels[11], 0xAA);
+    EXPECT_EQ(levels[255], 0xAA);
+}
+
+// Another process (an end-to-end test, a demo watcher) learns the panel's state only from the file,
+// so the file must hold exactly the values set, in a missing folder too, and a fresh panel must read
+// them back. Values outside the levels and above 100 are kept as they are.
+TEST_F(SimulatedLcdDeviceTest, StateSurvivesIntoASecondInstance) {
+    const QString state = FDir.filePath(QStringLiteral("run/user/daylume-panel"));
+    {
+        SimulatedLcdDevice writer(state);
+        ASSERT_TRUE(writer.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 37, 255)));
+        EXPECT_EQ(ReadFile(state), QByteArray("ac=37\ndc=255\n"));
+        ASSERT_TRUE(writer.SetDisplayBrightness(Brightness(DISPLAYPOLICY_DC, 99, 0)));
+        EXPECT_EQ(ReadFile(state), QByteArray("ac=37\ndc=0\n"));
+    }
+    SimulatedLcdDevice reader(state);
+    EXPECT_EQ(Query(reader), (Values{37, 0}));
+}
+
+struct StateFileCase {
+    const char* name;
+    std::optional<QByteArray> contents;  // nothing: no file at all
+    Values expected;
+};
+
+class SimulatedStateFileTest : public SimulatedLcdDeviceTest, public ::testing::WithParamInterface<StateFileCase> {};
+
+TEST_P(SimulatedStateFileTest, ReadsWhatReadsAndFiftyForTheRest) {
+    if (GetParam().contents) {
+        WriteFile(FState, *GetParam().contents);
+    }
+    SimulatedLcdDevice device(FState);
+    EXPECT_EQ(Query(device), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFiles, SimulatedStateFileTest,
+    ::testing::Values(StateFileCase{"Missing", std::nullopt, {50, 50}},
+                      StateFileCase{"Empty", QByteArray(""), {50, 50}},
+                      StateFileCase{"Both", QByteArray("ac=70\ndc=20\n"), {70, 20}},
+                      StateFileCase{"SwappedCrlfAndBlanks", QByteArray("dc = 20\r\n\r\n ac=70 \r\n"), {70, 20}},
+                      StateFileCase{"ByteBounds", QByteArray("ac=0\ndc=255\n"), {0, 255}},
+                      StateFileCase{"OutOfByteRange", QByteArray("ac=256\ndc=-1\n"), {50, 50}},
+                      StateFileCase{"NotNumbers", QByteArray("ac=bright\ndc=7x\n"), {50, 50}},
+                      StateFileCase{"EmptyValueAndOtherLines", QByteArray("ac=\nmode=night\ndc=30\n"), {50, 30}},
+                      StateFileCase{"OnlyOneLine", QByteArray("dc=30"), {50, 30}},
+                      StateFileCase{"Binary", QByteArray("\x00\xff\xfe=\x01\n", 6), {50, 50}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PolicyCase {
+    const char* name;
+    std::uint8_t policy;
+    bool accepted;
+    Values expected;
+};
+
+class SimulatedPolicyTest : public SimulatedLcdDeviceTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+// The panel starts at 50/50 with no file; the request carries 20 for AC and 80 for DC, so each row
+// shows which of the two the policy let through, and an ignored request writes nothing.
+TEST_P(SimulatedPolicyTest, StoresWhatThePolicyNames) {
+    SimulatedLcdDevice device(FState);
+    EXPECT_EQ(device.SetDisplayBrightness(Brightness(GetParam().policy, 20, 80)), GetParam().accepted);
+    EXPECT_EQ(Query(device), GetParam().expected);
+    EXPECT_EQ(QFile::exists(FState), GetParam().accepted);
+    SimulatedLcdDevice reread(FState);
+    EXPECT_EQ(Query(reread), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, SimulatedPolicyTest,
+                         ::testing::Values(PolicyCase{"Ac", DISPLAYPOLICY_AC, true, {20, 50}},
+                                           PolicyCase{"Dc", DISPLAYPOLICY_DC, true, {50, 80}},
+                                           PolicyCase{"Both", DISPLAYPOLICY_BOTH, true, {20, 80}},
+                                           PolicyCase{"Zero", 0, false, {50, 50}},
+                                           PolicyCase{"Four", 4, false, {50, 50}},
+                                           PolicyCase{"AllBits", 255, false, {50, 50}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A state file whose folder is a regular file can neither be read nor written: the panel starts at
+// 50/50, reports the failed write, and still holds the value it was given.
+TEST_F(SimulatedLcdDeviceTest, UnwritableStateFailsQuietly) {
+    const QString blocker = FDir.filePath(QStringLiteral("not-a-folder"));
+    WriteFile(blocker, "x");
+    SimulatedLcdDevice device(blocker + QStringLiteral("/panel"));
+    EXPECT_EQ(Query(device), (Values{50, 50}));
+    EXPECT_FALSE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 10, 90)));
+    EXPECT_EQ(Query(device), (Values{10, 90}));
+    EXPECT_EQ(ReadFile(blocker), QByteArray("x"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the backlight device
+
+struct FakeDevice {
+    const char* name;
+    const char* type;           // nullptr: no type file
+    const char* maxBrightness;  // nullptr: no max_brightness file
+};
+
+// A sysfs tree shaped like the real one: devices live elsewhere and class/backlight holds links to
+// them, and every attribute ends in a newline.
+class FakeSysfs {
+public:
+    QString Root() const { return FDir.path(); }
+    QString BacklightDir() const { return FDir.filePath(QStringLiteral("class/backlight")); }
+
+    void MakeBacklightDir() { ASSERT_TRUE(QDir().mkpath(BacklightDir())); }
+
+    void Add(const FakeDevice& device) {
+        MakeBacklightDir();
+        const QString name = QString::fromUtf8(device.name);
+        const QString real = FDir.filePath(QStringLiteral("devices/") + name);
+        ASSERT_TRUE(QDir().mkpath(real));
+        if (device.type != nullptr) {
+            WriteFile(real + QStringLiteral("/type"), QByteArray(device.type) + '\n');
+        }
+        if (device.maxBrightness != nullptr) {
+            WriteFile(real + QStringLiteral("/max_brightness"), QByteArray(device.maxBrightness) + '\n');
+        }
+        ASSERT_TRUE(QFile::link(real, BacklightDir() + u'/' + name));
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<FakeDevice> devices;
+    bool makeFolder;
+    const char* requested;
+    const char* expected;
+};
+
+class ChooseBacklightDeviceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChooseBacklightDeviceTest, PicksTheDeviceACarefulDesktopWould) {
+    FakeSysfs sysfs;
+    if (GetParam().makeFolder) {
+        sysfs.MakeBacklightDir();
+    }
+    for (const FakeDevice& device : GetParam().devices) {
+        sysfs.Add(device);
+    }
+    EXPECT_EQ(ChooseBacklightDevice(sysfs.BacklightDir(), QString::fromUtf8(GetParam().requested)),
+              QString::fromUtf8(GetParam().expected));
+}
+
+// Device names sort against the expected winner, so that picking the first listed fails the rows.
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ChooseBacklightDeviceTest,
+    ::testing::Values(
+        ChoiceCase{"FirmwareBeatsPlatformBeatsRaw",
+                   {{"a_raw", "raw", "255"}, {"b_platform", "platform", "15"}, {"c_firmware", "firmware", "100"}},
+                   true,
+                   "",
+                   "c_firmware"},
+        ChoiceCase{
+            "PlatformBeatsRaw", {{"a_raw", "raw", "255"}, {"b_platform", "platform", "15"}}, true, "", "b_platform"},
+        ChoiceCase{"RawAlone", {{"intel_backlight", "raw", "96000"}}, true, "", "intel_backlight"},
+        ChoiceCase{"ZeroMaxSkipped", {{"a_raw", "raw", "255"}, {"b_firmware", "firmware", "0"}}, true, "", "a_raw"},
+        ChoiceCase{
+            "NonNumericMaxSkipped", {{"a_raw", "raw", "255"}, {"b_firmware", "firmware", "lots"}}, true, "", "a_raw"},
+        ChoiceCase{
+            "MissingMaxSkipped", {{"a_raw", "raw", "255"}, {"b_firmware", "firmware", nullptr}}, true, "", "a_raw"},
+        ChoiceCase{"NoneUsable", {{"a_raw", "raw", "0"}, {"b_firmware", "firmware", "-5"}}, true, "", ""},
+        ChoiceCase{
+            "RequestedWins", {{"a_raw", "raw", "255"}, {"b_firmware", "firmware", "100"}}, true, "a_raw", "a_raw"},
+        ChoiceCase{"RequestedMissingFallsBack",
+                   {{"a_raw", "raw", "255"}, {"b_firmware", "firmware", "100"}},
+                   true,
+                   "ddcci0",
+                   "b_firmware"},
+        ChoiceCase{"RequestedOutsideFolderIgnored", {{"a_raw", "raw", "255"}}, true, "../../devices/a_raw", "a_raw"},
+        ChoiceCase{"EmptyFolder", {}, true, "", ""}, ChoiceCase{"NoFolder", {}, false, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Picking the panel
+
+TEST(CreateLcdDeviceTest, SimulatedOnRequestEvenWithABacklight) {
+    FakeSysfs sysfs;
+    sysfs.Add({"intel_backlight", "raw", "96000"});
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("panel"));
+    const auto device = CreateLcdDevice(sysfs.Root(), QStringLiteral("simulated"), state);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Name(), QStringLiteral("simulated"));
+    ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 60, 0)));
+    EXPECT_TRUE(ReadFile(state).startsWith("ac=60\n"));
+}
+
+// Which panel is picked, and why, is what someone debugging a dark screen reads first.
+TEST(CreateLcdDeviceTest, LogsWhyTheSimulatedPanelIsUsed) {
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("panel"));
+    {
+        FakeSysfs sysfs;  // no class/backlight at all
+        DisplayLogCapture log;
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
+        EXPECT_TRUE(log.Lines().contains(
+            QStringLiteral("No backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
+            << log.Lines().join(u'\n').toStdString();
+    }
+    {
+        FakeSysfs sysfs;
+        sysfs.MakeBacklightDir();
+        DisplayLogCapture log;
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
+        EXPECT_TRUE(log.Lines().contains(
+            QStringLiteral("No backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
+            << log.Lines().join(u'\n').toStdString();
+    }
+    {
+        FakeSysfs sysfs;
+        sysfs.Add({"acpi_video0", "firmware", "15"});
+        sysfs.Add({"intel_backlight", "raw", "96000"});
+        DisplayLogCapture log;
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
+        EXPECT_TRUE(
+            log.Lines().contains(QStringLiteral("Backlight device acpi_video0 found; driving the simulated "
+                                                "panel until the backlight driver is in place")))
+            << log.Lines().join(u'\n').toStdString();
+    }
+}
+
+TEST(CreateLcdDeviceTest, StateFileDefaultsToTheRuntimeFolder) {
+    QTemporaryDir runtime;  // made 0700 and owned by us, as the runtime folder must be
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto device = CreateLcdDevice(QString(), QStringLiteral("simulated"), QString());
+    if (saved.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+    const auto* simulated = dynamic_cast<const SimulatedLcdDevice*>(device.get());
+    ASSERT_NE(simulated, nullptr);
+    EXPECT_EQ(simulated->StateFile(), runtime.filePath(QStringLiteral("daylume-panel")));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds one preset ("default" unless named) after installing what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-default}"
+./scripts/install-deps.sh
+cmake --preset "$preset" ${DAYLUME_WERROR:+-DDAYLUME_WERROR=$DAYLUME_WERROR} >/dev/null
+cmake --build --preset "$preset"

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Daylume. On a machine without a backlight device the
+# program drives the simulated panel (state in $XDG_RUNTIME_DIR/daylume-panel) and says so.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh default
+exec ./build/src/daylume "$@"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/clock.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// What the cycle needs of the display component.
+class CycleDisplay {
+public:
+    virtual ~CycleDisplay() = default;
+
+    virtual bool InScreenSaver() const = 0;
+    virtual bool InBattery() const = 0;
+    // The display's own lower limit, held outside the daylight span (percent).
+    virtual std::uint8_t BrightnessMin() const = 0;
+    // Reads the panel's mains brightness from the device (percent; 0 when the panel cannot be read).
+    virtual std::uint8_t ACBrightness() = 0;
+    virtual void SetACBrightness(std::uint8_t value) = 0;
+    virtual void SetDCBrightness(std::uint8_t value) = 0;
+};
+
+// What the cycle needs of the main window.
+class CycleWindow {
+public:
+    virtual ~CycleWindow() = default;
+
+    // Moves the current-brightness trackbar; its change handling runs as for a user's move.
+    virtual void SetBrightCurPosition(int position) = 0;
+    // Refreshes the status texts and the chart.
+    virtual void DisplayInfo() = 0;
+    // Asks the location script for fresh data; returns when the script has answered.
+    virtual void QueryInfo(const QString& kwargs) = 0;
+};
+
+// The adjustment cycle: finds today's sun times, lays out today's slots, applies the slot that
+// begins now, holds the lower limit outside the daylight span, keeps the battery brightness in
+// line with the battery option, and asks for fresh data when the table has no row for today.
+class TAdjustmentCycle {
+public:
+    TAdjustmentCycle(TAppState& state, CycleDisplay& display, CycleWindow& window, const Clock& clock);
+
+    // One run. first: the start-up run, which applies the nearest slot within one interval of now
+    // instead of only the slot that begins in this minute. True when today's row was found and
+    // processed.
+    bool CheckState(bool first);
+
+private:
+    // The index of the slot to apply now, or -1.
+    int MatchingSlot(bool first, std::int64_t nowTimeOfDay) const;
+    void HoldMinimum();
+    void BatteryStep();
+
+    TAppState& FState;
+    CycleDisplay& FDisplay;
+    CycleWindow& FWindow;
+    const Clock& FClock;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/clock.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+
+// The adjustment cycle's timer: one tick in every minute, about a second after the minute begins.
+//
+// A free-running 60-second timer drifts, and a tick that slips across a minute boundary skips that
+// minute, and with it a curve slot, or serves one minute twice. This timer instead aims each tick
+// at the next minute from the clock, and never ticks twice in the same minute. While the machine
+// sleeps the timer's own clock stands still, so Resume() is called after a wake to tick at once.
+class TMinuteTimer : public QObject {
+    Q_OBJECT
+
+public:
+    // How far past the start of a minute the tick comes, so that a tick that fires a little early
+    // still lands in the minute it was meant for.
+    static constexpr std::int64_t TickOffsetMSecs = 1000;
+
+    explicit TMinuteTimer(const Clock& clock, QObject* parent = nullptr);
+
+    bool Enabled() const { return FEnabled; }
+    // Enabling arms the timer for the next minute; it does not tick at once.
+    void SetEnabled(bool enabled);
+
+    // Milliseconds until the next tick is due, counted from a moment given in milliseconds since
+    // the Unix epoch.
+    static std::int64_t DelayToNextTick(std::int64_t nowMSecsSinceEpoch);
+
+    // The delay the timer was last armed with, in milliseconds; -1 when it is not running.
+    int ArmedDelay() const { return FTimer.isActive() ? FTimer.interval() : -1; }
+
+public Q_SLOTS:
+    // After the machine wakes: tick now (unless this minute had its tick) and aim at the next minute.
+    void Resume();
+
+Q_SIGNALS:
+    void Tick();
+
+private Q_SLOTS:
+    void OnTimeout();
+
+private:
+    void Arm(std::int64_t nowMs);
+    static std::int64_t MinuteOf(std::int64_t msecs);
+
+    const Clock& FClock;
+    QTimer FTimer;
+    bool FEnabled = false;
+    std::int64_t FLastTickMinute = -1;
+};
+
+// Calls TMinuteTimer::Resume when logind reports that the machine has woken from sleep. Without
+// logind on the given bus, nothing happens and the reason is logged once.
+class TSleepWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    TSleepWatcher(const class QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent = nullptr);
+
+private Q_SLOTS:
+    void OnPrepareForSleep(bool sleeping);
+
+private:
+    TMinuteTimer& FTimer;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <initializer_list>
+
+class QSocketNotifier;
+
+// Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the main thread, so that a request to stop
+// takes the program's normal way out (brightness restored, settings written). The handler only
+// writes the signal's number into a pipe: a second signal during shutdown is queued the same way
+// and cannot interrupt it. One instance per process.
+class TUnixSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TUnixSignals(std::initializer_list<int> signals, QObject* parent = nullptr);
+    ~TUnixSignals() override;
+
+Q_SIGNALS:
+    void Received(int signalNumber);
+
+private Q_SLOTS:
+    void OnReadable();
+
+private:
+    QSocketNotifier* FNotifier = nullptr;
+};
