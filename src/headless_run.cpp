@@ -30,8 +30,7 @@ public:
         TBRIGHTNESS startup = FStartup;
         startup.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
         FDevice.SetDisplayBrightness(startup);
-        qCInfo(lcRun, "panel restored to %d%% (mains), %d%% (battery)", startup.ucACBrightness,
-               startup.ucDCBrightness);
+        qCInfo(lcRun, "panel restored to %d%% (mains), %d%% (battery)", startup.ucACBrightness, startup.ucDCBrightness);
     }
 
     bool InScreenSaver() const override { return false; }
@@ -63,9 +62,7 @@ public:
     explicit TLogWindow(const TAppState& state) : FState(state) {}
 
     void SetBrightCurPosition(int) override {}
-    void DisplayInfo() override {
-        qCInfo(lcRun, "slot %d of %zu", FState.CurveIndex, FState.CurveValues.size());
-    }
+    void DisplayInfo() override { qCInfo(lcRun, "slot %d of %zu", FState.CurveIndex, FState.CurveValues.size()); }
     void QueryInfo(const QString&) override {
         if (!FReported) {
             qCInfo(lcRun, "no location script is run without the window; the curve stays empty");

@@ -52,7 +52,7 @@ struct TAppState {
     TGeoInfo Geo;  // GeoLat, GeoLong and GeoLoc
 
     std::vector<TSunTime> SunTimes;
-    std::vector<TTime> CurveTimes;           // start time of each slot, parallel to CurveValues
+    std::vector<TTime> CurveTimes;          // start time of each slot, parallel to CurveValues
     std::vector<std::uint8_t> CurveValues;  // brightness percentage of each slot
 };
 

@@ -1,1 +1,289 @@
-// stub
+#include "ini_file.h"
+
+#include "core/str_to_int.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cmath>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcIni, "daylume.settings")
+
+// The longest value a read returns, as the classic 2048-character buffer allowed.
+constexpr qsizetype MaxValueLength = 2047;
+
+const QByteArray BomUtf8("\xEF\xBB\xBF");
+const QByteArray BomUtf16LE("\xFF\xFE");
+const QByteArray BomUtf16BE("\xFE\xFF");
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// Only blanks and tabs are trimmed: other control characters are part of the text.
+QStringView TrimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+bool IsBlankLine(QStringView line) {
+    return TrimBlanks(line).isEmpty();
+}
+
+// The name of the section a header line opens, or a null view when the line is no header ("[]" gives
+// an empty name that is not null).
+QStringView SectionHeaderName(QStringView line) {
+    const QStringView trimmed = TrimBlanks(line);
+    if (trimmed.size() < 2 || trimmed.front() != u'[' || trimmed.back() != u']') {
+        return {};
+    }
+    return TrimBlanks(trimmed.sliced(1, trimmed.size() - 2));
+}
+
+bool SameName(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a key of a section lies in the lines. The section runs from its header to the next header
+// or the end of the file; only the first section of a name counts, and in it the first key.
+struct TKeyPlace {
+    qsizetype header = -1;      // index of the section's header line, -1 when there is none
+    qsizetype line = -1;        // index of the key's line, -1 when the section has no such key
+    qsizetype lastFilled = -1;  // last line of the section that is not blank (the header at least)
+};
+
+TKeyPlace FindKey(const QStringList& lines, QStringView section, QStringView key) {
+    TKeyPlace place;
+    const QStringView wantedSection = TrimBlanks(section);
+    const QStringView wantedKey = TrimBlanks(key);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
+        const QStringView header = SectionHeaderName(line);
+        if (place.header < 0) {
+            if (!header.isNull() && SameName(header, wantedSection)) {
+                place.header = i;
+                place.lastFilled = i;
+            }
+            continue;
+        }
+        if (!header.isNull()) {
+            break;
+        }
+        if (IsBlankLine(line)) {
+            continue;
+        }
+        place.lastFilled = i;
+        if (place.line < 0) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals >= 0 && SameName(TrimBlanks(line.first(equals)), wantedKey)) {
+                place.line = i;
+            }
+        }
+    }
+    return place;
+}
+
+QStringView Unquote(QStringView value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+        return value.sliced(1, value.size() - 2);
+    }
+    return value;
+}
+
+// "1e-06" → "1E-6", "1.5e+20" → "1.5E20": the short exponent the file has always held.
+QString ShortExponent(const QString& number) {
+    const qsizetype e = number.indexOf(u'e');
+    if (e < 0) {
+        return number;
+    }
+    // The exponent is at most three digits with its sign, so it always reads as an int.
+    const int exponent = QStringView(number).sliced(e + 1).toInt();
+    return number.first(e) + u'E' + QString::number(exponent);
+}
+
+}  // namespace
+
+TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
+    QFile file(FFileName);
+    QByteArray bytes;
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes = file.readAll();
+        } else {
+            qCWarning(lcIni) << "Cannot read" << FFileName << file.errorString();
+        }
+    }
+
+    QString text;
+    if (bytes.startsWith(BomUtf16LE) || bytes.startsWith(BomUtf16BE)) {
+        FEncoding = bytes.startsWith(BomUtf16LE) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        // The mark is taken off here; a second one would be text and stays.
+        QStringDecoder decoder(FEncoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = decoder(QByteArrayView(bytes).sliced(2));
+    } else {
+        const bool utf8Bom = bytes.startsWith(BomUtf8);
+        const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Bom ? BomUtf8.size() : 0);
+        // Stateless, so that a sequence cut off at the end of the file also counts as invalid.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = decoder(body);
+        if (!decoder.hasError()) {
+            FEncoding = utf8Bom ? Encoding::Utf8Bom : Encoding::Utf8;
+        } else {
+            // Every byte is a Latin-1 character, so such a file is written back byte for byte.
+            FEncoding = Encoding::Latin1;
+            text = QString::fromLatin1(bytes);
+        }
+    }
+
+    // The first line break decides the file's line ending; every line loses its own on reading.
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    FCrLf = firstBreak > 0 && text.at(firstBreak - 1) == u'\r';
+    // The last element holds what follows the last line break: empty when the file ends with one,
+    // so that joining the lines gives the file back.
+    FLines = text.split(u'\n');
+    for (QString& line : FLines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const TKeyPlace place = FindKey(FLines, section, key);
+    if (place.line < 0) {
+        return def;
+    }
+    const QStringView line = FLines[place.line];
+    QStringView value = Unquote(TrimBlanks(line.sliced(line.indexOf(u'=') + 1)));
+    if (value.size() > MaxValueLength) {
+        value.truncate(MaxValueLength);
+        // Never leave half of a character that needs two UTF-16 units.
+        if (value.back().isHighSurrogate()) {
+            value.chop(1);
+        }
+    }
+    return value.toString();
+}
+
+std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key, std::int32_t def) const {
+    return StrToIntDef(ReadString(section, key, QString()), def);
+}
+
+double TIniFile::ReadFloat(const QString& section, const QString& key, double def, const QLocale& locale) const {
+    const QString text = ReadString(section, key, QString());
+    const QString separator = QRegularExpression::escape(locale.decimalPoint());
+    // Digits on either side of the separator, at least one of them; no group separators.
+    const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?").arg(separator)));
+    if (!number.match(text).hasMatch()) {
+        return def;
+    }
+    QString plain = text;
+    plain.replace(locale.decimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    // ok is false both for an overflow (infinite) and for an underflow (zero); only the first is
+    // refused, a tiny number reads as the zero it is closest to.
+    if (!std::isfinite(value)) {
+        return def;
+    }
+    return value;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    QString flat = value;
+    flat.replace(u'\r', u' ').replace(u'\n', u' ');
+    const QString keyLine = key + u'=' + flat;
+
+    const TKeyPlace place = FindKey(FLines, section, key);
+    if (place.line >= 0) {
+        FLines[place.line] = keyLine;
+    } else if (place.header >= 0) {
+        FLines.insert(place.lastFilled + 1, keyLine);
+    } else {
+        // New sections go at the end, before the empty remainder that stands for the final line
+        // break; a file without a final line break gets one before the new section.
+        if (!FLines.last().isEmpty()) {
+            FLines.append(QString());
+        }
+        FLines.insert(FLines.size() - 1, u'[' + section + u']');
+        FLines.insert(FLines.size() - 1, keyLine);
+    }
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteFloat(const QString& section, const QString& key, double value, const QLocale& locale) {
+    // QLocale::toString would add group separators and could use native digits; only the decimal
+    // separator follows the locale.
+    QString text = ShortExponent(QString::number(value, 'g', 15));
+    text.replace(u'.', locale.decimalPoint());
+    WriteString(section, key, text);
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::UpdateFile() {
+    const QFileInfo info(FFileName);
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(lcIni) << "Cannot create the folder" << info.absolutePath();
+        return false;
+    }
+
+    const QString text = FLines.join(FCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    QByteArray bytes;
+    switch (FEncoding) {
+        case Encoding::Utf8:
+            bytes = text.toUtf8();
+            break;
+        case Encoding::Utf8Bom:
+            bytes = BomUtf8 + text.toUtf8();
+            break;
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE: {
+            QStringEncoder encoder(
+                FEncoding == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                QStringConverter::Flag::WriteBom);
+            bytes = encoder(text);
+            break;
+        }
+        case Encoding::Latin1:
+            // Characters beyond Latin-1 become "?", as they always did in such a file.
+            bytes = text.toLatin1();
+            break;
+    }
+
+    // A rename would replace a read-only file whenever its folder is writable; QSaveFile refuses to
+    // open over a file that is not writable, so the file's own permission still counts as refusal.
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcIni) << "Cannot write" << FFileName << file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -70,12 +70,14 @@ std::int64_t TMinuteTimer::MinuteOf(std::int64_t msecs) {
 TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent)
     : QObject(parent), FTimer(timer) {
     QDBusConnection bus(systemBus);
-    const bool connected = bus.isConnected() &&
-                           bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                       QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
+    const bool connected =
+        bus.isConnected() &&
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(OnPrepareForSleep(bool)));
     if (!connected) {
-        qCInfo(lcTimer, "no logind on the system bus; after a wake from sleep the next tick may come up to a minute late");
+        qCInfo(lcTimer,
+               "no logind on the system bus; after a wake from sleep the next tick may come up to a minute late");
     }
 }
 

@@ -1,1 +1,88 @@
-// stub
+#include "settings.h"
+
+#include "core/ini_file.h"
+#include "core/translation.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString SectionApplication = QStringLiteral("Application");
+const QString SectionBrightness = QStringLiteral("Brightness");
+const QString SectionGeoInfo = QStringLiteral("GeoInfo");
+const QString SectionProxy = QStringLiteral("Proxy");
+
+// Percentages are kept in a byte: a value read from the file keeps its low 8 bits, as it always has
+// (300 reads as 44, -1 as 255).
+std::uint8_t ReadByte(const TIniFile& ini, const QString& section, const QString& key, std::uint8_t def) {
+    return static_cast<std::uint8_t>(ini.ReadInteger(section, key, def));
+}
+
+// Coordinates are held as 32-bit floats; a number beyond their range is as unusable as an infinite
+// one and gives the default.
+float ReadCoordinate(const TIniFile& ini, const QString& key, const QLocale& locale) {
+    const double value = ini.ReadFloat(SectionGeoInfo, key, 0.0, locale);
+    if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return 0.0f;
+    }
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+void ReadSettings(const QString& fileName, TAppState& state, const QLocale& locale) {
+    const TIniFile ini(fileName);
+
+    // The window keeps where it is when the file does not say otherwise.
+    state.WindowLeft = ini.ReadInteger(SectionApplication, QStringLiteral("PoxX"), state.WindowLeft);
+    state.WindowTop = ini.ReadInteger(SectionApplication, QStringLiteral("PoxY"), state.WindowTop);
+    state.WindowWidth = ini.ReadInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
+    state.WindowHeight = ini.ReadInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
+
+    state.CheckInterval = ini.ReadInteger(SectionBrightness, QStringLiteral("Interval"), 5);
+    state.BrightnessMax = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessMax"), 85);
+    state.BrightnessMin = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessMin"), 15);
+    state.BrightnessNor = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessNor"), 25);
+    state.UsingLCDLevel = ReadByte(ini, SectionBrightness, QStringLiteral("UsingLCDLevel"), 0);
+    state.BatteryOption = ReadByte(ini, SectionBrightness, QStringLiteral("BatteryOption"), 0);
+
+    state.Geo.lat = ReadCoordinate(ini, QStringLiteral("Lat"), locale);
+    state.Geo.long_ = ReadCoordinate(ini, QStringLiteral("Long"), locale);
+    state.Geo.loc = ini.ReadString(SectionGeoInfo, QStringLiteral("Loc"), QString());
+
+    state.AutoProxy = ini.ReadBool(SectionProxy, QStringLiteral("AutoProxy"), true);
+    state.ProxyServer = ini.ReadString(SectionProxy, QStringLiteral("ProxyServer"), QStringLiteral("None"));
+}
+
+void WriteSettings(const QString& fileName, const TAppState& state, const QLocale& locale) {
+    TIniFile ini(fileName);
+
+    ini.WriteInteger(SectionApplication, QStringLiteral("PoxX"), state.WindowLeft);
+    ini.WriteInteger(SectionApplication, QStringLiteral("PoxY"), state.WindowTop);
+    ini.WriteInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
+    ini.WriteInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
+
+    // UsingLCDLevel is a hand-set option: it is read, and left in the file as the user wrote it.
+    ini.WriteInteger(SectionBrightness, QStringLiteral("Interval"), state.CheckInterval);
+    ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMax"), state.BrightnessMax);
+    ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMin"), state.BrightnessMin);
+    ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessNor"), state.BrightnessNor);
+    ini.WriteInteger(SectionBrightness, QStringLiteral("BatteryOption"), state.BatteryOption);
+
+    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Lat"), static_cast<double>(state.Geo.lat), locale);
+    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Long"), static_cast<double>(state.Geo.long_), locale);
+    ini.WriteString(SectionGeoInfo, QStringLiteral("Loc"), state.Geo.loc);
+
+    ini.WriteBool(SectionProxy, QStringLiteral("AutoProxy"), state.AutoProxy);
+    ini.WriteString(SectionProxy, QStringLiteral("ProxyServer"), state.ProxyServer);
+
+    if (!ini.UpdateFile()) {
+        // The catalogs hold the text with a C-style "%s"; QString::arg knows only "%1".
+        QString message = Translate("Unable to write to %s");
+        message.replace(QStringLiteral("%s"), QFileInfo(fileName).absoluteFilePath());
+        throw ESettingsError(message);
+    }
+}

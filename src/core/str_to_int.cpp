@@ -25,9 +25,9 @@ std::optional<std::int32_t> StrToInt(QStringView text) {
         return std::nullopt;
     }
     // Decimal values are bounded by the signed range, hexadecimal ones by the unsigned range.
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull
-                                           : static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) +
-                                                 (negative ? 1 : 0);
+    const std::uint64_t limit =
+        base == 16 ? 0xFFFFFFFFull
+                   : static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + (negative ? 1 : 0);
     std::uint64_t value = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include <clocale>
 #include <libintl.h>
+#include <clocale>
 
 void SetupTranslations(const QString& domain, const QString& catalogDir) {
     // gettext picks the language from the locale categories, so they must follow the environment.

@@ -101,9 +101,9 @@ TEST_F(AdjustmentCycle, MinimumOutsideTheSpan) {
         {At(5, 0), false, 7, {15}, -1},
         // At start before sunrise a slot within one interval is applied and then overridden.
         {At(6, 32), true, 7, {Value(0), 15}, -1},
-        {At(6, 35), false, 7, {Value(0)}, 0},   // the first slot's own minute is inside
+        {At(6, 35), false, 7, {Value(0)}, 0},       // the first slot's own minute is inside
         {At(19, 50), false, 7, {Value(159)}, 159},  // and so is the last one's
-        {At(19, 51), false, 7, {15}, 161},  // after the last slot: the slot count plus one
+        {At(19, 51), false, 7, {15}, 161},          // after the last slot: the slot count plus one
         {At(23, 59), false, 7, {15}, 161},
         {At(0, 0), false, 7, {15}, 7},  // exactly midnight: minimum, position kept
     };
@@ -280,7 +280,7 @@ TEST_P(AdjustmentCycleDay, EverySlotOnceInItsMinute) {
 
 INSTANTIATE_TEST_SUITE_P(Days, AdjustmentCycleDay,
                          ::testing::Values(DayCase{"UTC", QDate(2026, 6, 21), 1439},
-                                           DayCase{"Europe/Berlin", QDate(2026, 3, 29), 1379},  // 23 hours
+                                           DayCase{"Europe/Berlin", QDate(2026, 3, 29), 1379},     // 23 hours
                                            DayCase{"Europe/Berlin", QDate(2026, 10, 25), 1499}));  // 25 hours
 
 }  // namespace

@@ -1,1 +1,345 @@
+#include "core/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+const QString Def = QStringLiteral("<default>");
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+
+    QString Path(const QString& name = QStringLiteral("test.ini")) const { return FDir.filePath(name); }
+
+    void Put(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini")) const {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray Get(const QString& name = QStringLiteral("test.ini")) const {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir FDir;
+};
+
+// ---- Reading ----
+
+struct TReadRow {
+    const char* name;
+    QByteArray file;
+    QString expected;  // ReadString("S", "k", Def)
+};
+
+void PrintTo(const TReadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class IniFileReadTest : public IniFileTest, public ::testing::WithParamInterface<TReadRow> {};
+
+TEST_P(IniFileReadTest, ReadsValueOfFirstMatchingKeyInFirstMatchingSection) {
+    Put(GetParam().file);
+    const TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), Def), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(IniRules, IniFileReadTest,
+                         ::testing::Values(TReadRow{"BlanksAndTabsTrimmed", "[S]\nk= \t v  w \t\n", "v  w"},
+                                           TReadRow{"DoubleQuotesRemoved", "[S]\nk=\" a b \"\n", " a b "},
+                                           TReadRow{"SingleQuotesRemoved", "[S]\nk='x'\n", "x"},
+                                           TReadRow{"QuotesRemovedAfterTrimming", "[S]\nk=  'x'  \n", "x"},
+                                           TReadRow{"OnlyOnePairOfQuotesRemoved", "[S]\nk=\"\"x\"\"\n", "\"x\""},
+                                           TReadRow{"MismatchedQuotesKept", "[S]\nk=\"x'\n", "\"x'"},
+                                           TReadRow{"LoneQuoteKept", "[S]\nk=\"\n", "\""},
+                                           TReadRow{"EmptyValueIsNotMissing", "[S]\nk=\n", ""},
+                                           TReadRow{"FirstEqualsSignSplits", "[S]\nk=a=b\n", "a=b"},
+                                           TReadRow{"NamesIgnoreCaseAndBlanks", "  [ s ]  \n\t K \t= v\n", "v"},
+                                           TReadRow{"FirstKeyWins", "[S]\nk=1\nk=2\n", "1"},
+                                           TReadRow{"FirstSectionWins", "[S]\nk=1\n[S]\nk=2\n", "1"},
+                                           TReadRow{"LaterDuplicateSectionNotSearched", "[S]\na=1\n[s]\nk=2\n", Def},
+                                           TReadRow{"KeyOfAnotherSectionNotFound", "[T]\nk=1\n[S]\nother=2\n", Def},
+                                           TReadRow{"KeyBeforeAnySectionNotFound", "k=1\n[S]\n", Def},
+                                           TReadRow{"CommentIsNoKey", "[S]\n;k=1\n", Def},
+                                           TReadRow{"LineWithoutEqualsIsNoKey", "[S]\nk\n", Def},
+                                           TReadRow{"CrLfEndingsNotPartOfValue", "[S]\r\nk=v\r\n", "v"},
+                                           TReadRow{"MissingFinalLineBreak", "[S]\nk=v", "v"},
+                                           // Valid UTF-8 up to a sequence cut off by the end of the file.
+                                           TReadRow{"CutUtf8SequenceMeansLatin1", "[S]\nk=caf\xC3", "cafÃ"},
+                                           TReadRow{"EmptyFile", "", Def}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
+    const TIniFile ini(Path(QStringLiteral("none/none.ini")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), Def), Def);
+}
+
+TEST_F(IniFileTest, ValueCutAt2047CharactersAfterQuotesAreRemoved) {
+    const QByteArray longValue(3000, 'x');
+    const QByteArray quoted = '"' + QByteArray(2049, 'y') + '"';
+    Put("[S]\nplain=" + longValue + "\nquoted=" + quoted + "\n");
+    const TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("plain"), Def), QString(2047, u'x'));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("quoted"), Def), QString(2047, u'y'));
+}
+
+TEST_F(IniFileTest, CutNeverSplitsASurrogatePair) {
+    // 2046 letters, then a character outside the BMP whose second half would be unit 2048.
+    Put("[S]\nk=" + QByteArray(2046, 'a') + "\xF0\x9F\x98\x80" + "tail\n");
+    const QString value = TIniFile(Path()).ReadString(QStringLiteral("S"), QStringLiteral("k"), Def);
+    EXPECT_EQ(value, QString(2046, u'a'));
+}
+
+// ---- Writing: where lines go ----
+
+struct TWriteRow {
+    const char* name;
+    QByteArray before;
+    QString section;
+    QString key;
+    QString value;
+    QByteArray after;
+};
+
+void PrintTo(const TWriteRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class IniFileWriteTest : public IniFileTest, public ::testing::WithParamInterface<TWriteRow> {};
+
+TEST_P(IniFileWriteTest, PlacesWrittenLineAndKeepsTheRest) {
+    const TWriteRow& row = GetParam();
+    Put(row.before);
+    TIniFile ini(Path());
+    ini.WriteString(row.section, row.key, row.value);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniPlacement, IniFileWriteTest,
+    ::testing::Values(
+        TWriteRow{"ExistingKeyReplacedWithNameAsPassed", "; top\n[S]\n  K = old\nz=1\n", "s", "k", "new",
+                  "; top\n[S]\nk=new\nz=1\n"},
+        TWriteRow{"NewKeyAfterLastFilledLineOfSection", "[S]\na=1\n; note\n\n\n[T]\nb=2\n", "S", "c", "3",
+                  "[S]\na=1\n; note\nc=3\n\n\n[T]\nb=2\n"},
+        TWriteRow{"NewKeyRightAfterHeaderOfEmptySection", "[S]\n\n[T]\n", "S", "c", "3", "[S]\nc=3\n\n[T]\n"},
+        TWriteRow{"NewKeyGoesToFirstOfDuplicateSections", "[S]\na=1\n[S]\nc=9\n", "S", "c", "3",
+                  "[S]\na=1\nc=3\n[S]\nc=9\n"},
+        TWriteRow{"NewSectionAppendedAfterTrailingBlankLines", "[T]\nb=2\n\n", "S", "c", "3", "[T]\nb=2\n\n[S]\nc=3\n"},
+        TWriteRow{"NewSectionAfterFileWithoutFinalLineBreak", "[T]\nb=2", "S", "c", "3", "[T]\nb=2\n[S]\nc=3\n"},
+        TWriteRow{"NewSectionInEmptyFile", "", "S", "c", "3", "[S]\nc=3\n"},
+        TWriteRow{"CrLfFileGetsCrLfLines", "[S]\r\na=1\r\n", "T", "b", "2", "[S]\r\na=1\r\n[T]\r\nb=2\r\n"},
+        TWriteRow{"LineBreaksInValueBecomeBlanks", "[S]\n", "S", "k", "x\n[Evil]\r\ny=1", "[S]\nk=x [Evil]  y=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, NewFileAndItsMissingFoldersAreCreated) {
+    const QString path = Path(QStringLiteral("a/b/new.ini"));
+    TIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("n"), -42);
+    ini.WriteBool(QStringLiteral("S"), QStringLiteral("on"), true);
+    ini.WriteBool(QStringLiteral("S"), QStringLiteral("off"), false);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(QStringLiteral("a/b/new.ini")), "[S]\nn=-42\non=1\noff=0\n");
+}
+
+// ---- Encodings ----
+
+struct TEncodingRow {
+    const char* name;
+    QStringConverter::Encoding encoding;
+    QByteArray bom;
+    const char* lineBreak;
+};
+
+void PrintTo(const TEncodingRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class IniFileEncodingTest : public IniFileTest, public ::testing::WithParamInterface<TEncodingRow> {
+protected:
+    // The text with the row's line breaks, encoded as the row says and led by its mark.
+    QByteArray Encode(QString text) const {
+        text.replace(u'\n', QString::fromLatin1(GetParam().lineBreak));
+        QStringEncoder encoder(GetParam().encoding);
+        return GetParam().bom + QByteArray(encoder(text));
+    }
+};
+
+TEST_P(IniFileEncodingTest, FileKeepsEncodingMarkAndLineBreaks) {
+    Put(Encode(QStringLiteral("[S]\nplace=Zürich\n")));
+
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("place"), Def), QStringLiteral("Zürich"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("Ærøskøbing"));
+    ASSERT_TRUE(ini.UpdateFile());
+
+    EXPECT_EQ(Get(), Encode(QStringLiteral("[S]\nplace=Zürich\nother=Ærøskøbing\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(IniEncodings, IniFileEncodingTest,
+                         ::testing::Values(TEncodingRow{"Utf8", QStringConverter::Utf8, "", "\n"},
+                                           TEncodingRow{"Utf8CrLf", QStringConverter::Utf8, "", "\r\n"},
+                                           TEncodingRow{"Utf8Bom", QStringConverter::Utf8, "\xEF\xBB\xBF", "\n"},
+                                           TEncodingRow{"Utf16LE", QStringConverter::Utf16LE, "\xFF\xFE", "\r\n"},
+                                           TEncodingRow{"Utf16BE", QStringConverter::Utf16BE, "\xFE\xFF", "\n"},
+                                           TEncodingRow{"Latin1", QStringConverter::Latin1, "", "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, LatinOneFileWithBinaryBytesComesBackByteForByte) {
+    // Not valid UTF-8: read as Latin-1, so every byte of the untouched lines must survive.
+    QByteArray garbage;
+    for (int i = 0; i < 256; ++i) {
+        if (i != '\n' && i != '\r') {
+            garbage += static_cast<char>(i);
+        }
+    }
+    Put("[S]\n" + garbage + "\n");
+    TIniFile ini(Path());
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 1);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), "[S]\n" + garbage + "\nk=1\n");
+}
+
+// ---- Numbers ----
+
+struct TReadFloatRow {
+    const char* name;
+    QString text;
+    QLocale locale;
+    double expected;  // Def for a refused value
+};
+
+void PrintTo(const TReadFloatRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr double FloatDef = -99.0;
+
+class IniFileReadFloatTest : public IniFileTest, public ::testing::WithParamInterface<TReadFloatRow> {};
+
+TEST_P(IniFileReadFloatTest, ReadsLocaleDecimalOrDefault) {
+    Put("[S]\nf=" + GetParam().text.toUtf8() + "\n");
+    const TIniFile ini(Path());
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("S"), QStringLiteral("f"), FloatDef, GetParam().locale),
+                     GetParam().expected);
+}
+
+const QLocale C = QLocale::c();
+const QLocale German(QLocale::German);
+
+INSTANTIATE_TEST_SUITE_P(
+    IniNumbers, IniFileReadFloatTest,
+    ::testing::Values(
+        TReadFloatRow{"Plain", "48.85", C, 48.85}, TReadFloatRow{"SignAndExponent", "-1.5e3", C, -1500.0},
+        TReadFloatRow{"PlusAndShortExponent", "+1E-6", C, 1e-6},
+        TReadFloatRow{"QuotedAndBlanks", " \"7.25\" ", C, 7.25}, TReadFloatRow{"NoIntegerDigits", ".5", C, 0.5},
+        TReadFloatRow{"NoFractionDigits", "5.", C, 5.0}, TReadFloatRow{"UnderflowIsZero", "1e-400", C, 0.0},
+        TReadFloatRow{"OverflowRefused", "1e400", C, FloatDef}, TReadFloatRow{"NotANumberRefused", "nan", C, FloatDef},
+        TReadFloatRow{"InfinityRefused", "inf", C, FloatDef}, TReadFloatRow{"LettersRefused", "abc", C, FloatDef},
+        TReadFloatRow{"EmptyRefused", "", C, FloatDef}, TReadFloatRow{"SeparatorAloneRefused", ".", C, FloatDef},
+        TReadFloatRow{"ExponentWithoutDigitsRefused", "1e", C, FloatDef},
+        TReadFloatRow{"TrailingTextRefused", "1.5x", C, FloatDef},
+        TReadFloatRow{"HexadecimalRefused", "0x10", C, FloatDef},
+        TReadFloatRow{"CommaRefusedInC", "48,85", C, FloatDef},
+        TReadFloatRow{"GroupSeparatorRefused", "1,000.5", C, FloatDef},
+        TReadFloatRow{"CommaInGerman", "48,85", German, 48.85},
+        TReadFloatRow{"ExponentInGerman", "1,5E2", German, 150.0},
+        TReadFloatRow{"PointRefusedInGerman", "48.85", German, FloatDef},
+        TReadFloatRow{"GroupSeparatorRefusedInGerman", "1.000,5", German, FloatDef}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TWriteFloatRow {
+    const char* name;
+    double value;
+    QLocale locale;
+    QByteArray expected;
+};
+
+void PrintTo(const TWriteFloatRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class IniFileWriteFloatTest : public IniFileTest, public ::testing::WithParamInterface<TWriteFloatRow> {};
+
+TEST_P(IniFileWriteFloatTest, WritesFifteenDigitsWithShortExponent) {
+    TIniFile ini(Path());
+    ini.WriteFloat(QStringLiteral("S"), QStringLiteral("f"), GetParam().value, GetParam().locale);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), "[S]\nf=" + GetParam().expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniNumbers, IniFileWriteFloatTest,
+    ::testing::Values(TWriteFloatRow{"WidenedFloat", static_cast<double>(48.85f), C, "48.8499984741211"},
+                      TWriteFloatRow{"Integral", -3.0, C, "-3"}, TWriteFloatRow{"Zero", 0.0, C, "0"},
+                      TWriteFloatRow{"SmallExponent", 1e-6, C, "1E-6"},
+                      TWriteFloatRow{"LargeExponent", 1.5e20, C, "1.5E20"},
+                      TWriteFloatRow{"FifteenDigitsWithoutExponent", 123456789012345.0, C, "123456789012345"},
+                      TWriteFloatRow{"SixteenDigitsNeedExponent", 1234567890123456.0, C, "1.23456789012346E15"},
+                      TWriteFloatRow{"GermanComma", static_cast<double>(48.85f), German, "48,8499984741211"},
+                      TWriteFloatRow{"GermanExponent", -2.5e-7, German, "-2,5E-7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files that are not what they should be ----
+
+TEST_F(IniFileTest, RandomBytesNeitherCrashNorHang) {
+    std::mt19937 random(20240601);
+    QByteArray garbage(1 << 16, '\0');
+    for (char& c : garbage) {
+        c = static_cast<char>(random());
+    }
+    Put(garbage);
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), Def), Def);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TIniFile(Path()).ReadString(QStringLiteral("S"), QStringLiteral("k"), Def), QStringLiteral("v"));
+}
+
+TEST_F(IniFileTest, HundredThousandCharacterLinesAreHandled) {
+    const QByteArray longLine(100000, 'z');
+    Put(longLine + "\n[S]\n" + longLine + "\nk=" + longLine + "\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), Def).size(), 2047);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("1"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), longLine + "\n[S]\n" + longLine + "\nk=" + longLine + "\nn=1\n");
+}
+
+// ---- Refused writes ----
+
+TEST_F(IniFileTest, ParentThatIsAFileRefusesTheWrite) {
+    Put("not a folder", QStringLiteral("file"));
+    TIniFile ini(Path(QStringLiteral("file/test.ini")));
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(Get(QStringLiteral("file")), "not a folder");
+}
+
+TEST_F(IniFileTest, ReadOnlyFileInWritableFolderIsNotReplaced) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    Put("[S]\nk=old\n");
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFileDevice::ReadOwner));
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(Get(), "[S]\nk=old\n");
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("test.ini")});
+}
+
+}  // namespace

@@ -25,11 +25,8 @@ TEST(MinuteTimer, AimsAtOneSecondIntoTheNextMinute) {
         int delay;
     };
     const Case cases[] = {
-        {At(10, 0, 30), 31000},
-        {At(10, 0, 59, 999), 1001},
-        {At(10, 0, 0, 500), 60500},
-        {At(10, 0, 1), 60000},
-        {At(23, 59, 30), 31000},
+        {At(10, 0, 30), 31000}, {At(10, 0, 59, 999), 1001}, {At(10, 0, 0, 500), 60500},
+        {At(10, 0, 1), 60000},  {At(23, 59, 30), 31000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TMinuteTimer::DelayToNextTick(c.now.toMSecsSinceEpoch()), c.delay) << c.now.toString().toStdString();

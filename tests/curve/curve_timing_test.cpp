@@ -19,8 +19,7 @@ TEST(CurveTiming, SlotsStartOneIntervalAfterTheSunriseMinute) {
     state.CheckInterval = 15;
     state.CurveValues = {20, 40, 60, 40};
     UpdateCurveBySunTime(state, EncodeTime(6, 12, 59, 0), EncodeTime(20, 0, 0, 0));
-    EXPECT_EQ(AsTimes(state.CurveTimes),
-              (std::vector<QTime>{QTime(6, 27), QTime(6, 42), QTime(6, 57), QTime(7, 12)}));
+    EXPECT_EQ(AsTimes(state.CurveTimes), (std::vector<QTime>{QTime(6, 27), QTime(6, 42), QTime(6, 57), QTime(7, 12)}));
     for (const TTime t : state.CurveTimes) {
         EXPECT_EQ(DateTimeToMSecs(t) % MSecsPerMinute, 0);
     }
@@ -67,9 +66,9 @@ TEST(CurveValues, TextFormsOfScriptValues) {
         int expected;
     };
     const Case cases[] = {
-        {"10", 10},   {"20", 20},     {"30.5", 25}, {"abc", 25},         {"300", 44}, {"-1", 255},
-        {"0", 0},     {"", 25},       {"None", 25}, {"2147483647", 255}, {"2147483648", 25},
-        {" 50", 50},  {"50 ", 25},    {"True", 25}, {"0x10", 16},
+        {"10", 10},         {"20", 20},  {"30.5", 25}, {"abc", 25},  {"300", 44},
+        {"-1", 255},        {"0", 0},    {"", 25},     {"None", 25}, {"2147483647", 255},
+        {"2147483648", 25}, {" 50", 50}, {"50 ", 25},  {"True", 25}, {"0x10", 16},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CurveValueFromText(QString::fromUtf8(c.text)), c.expected) << c.text;
