@@ -5,9 +5,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "fakes/unprivileged.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
@@ -330,14 +330,17 @@ TEST_F(IniFileTest, ParentThatIsAFileRefusesTheWrite) {
 }
 
 TEST_F(IniFileTest, ReadOnlyFileInWritableFolderIsNotReplaced) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
-    }
     Put("[S]\nk=old\n");
-    ASSERT_TRUE(QFile::setPermissions(Path(), QFileDevice::ReadOwner));
-    TIniFile ini(Path());
-    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
-    EXPECT_FALSE(ini.UpdateFile());
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(), everyone));
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const QString path = Path();
+    EXPECT_TRUE(RunUnprivileged([path] {
+        TIniFile ini(path);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+        return !ini.UpdateFile();
+    }));
     EXPECT_EQ(Get(), "[S]\nk=old\n");
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("test.ini")});
 }

@@ -6,9 +6,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "fakes/unprivileged.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
@@ -339,20 +339,29 @@ TEST_F(SettingsTest, ParentThatIsAFileGivesError) {
 }
 
 TEST_F(SettingsTest, FolderWithoutWritePermissionGivesErrorAndKeepsFile) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write in any folder";
-    }
     const QString folder = FDir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(folder));
     FPath = folder + QStringLiteral("/Daylume.ini");
     const QByteArray original = "[Brightness]\nBrightnessMin=20\n";
     Put(original);
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto readable =
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(), readable | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, readable));
 
-    TAppState state = FreshState();
-    state.BrightnessMin = 60;
-    ExpectWriteRefused(FPath, state);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = FPath;
+    EXPECT_TRUE(RunUnprivileged([path] {
+        TAppState state = FreshState();
+        ReadSettings(path, state, QLocale::c());
+        state.BrightnessMin = 60;
+        try {
+            WriteSettings(path, state, QLocale::c());
+        } catch (const ESettingsError& e) {
+            return state.BrightnessMin == 60 && e.Message() == QStringLiteral("Unable to write to ") + path;
+        }
+        return false;
+    }));
+    QFile::setPermissions(folder, readable | QFileDevice::WriteOwner);
 
     EXPECT_EQ(Get(), original);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Daylume.ini")});

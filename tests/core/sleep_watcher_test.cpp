@@ -1,0 +1,71 @@
+#include "core/minute_timer.h"
+
+#include "fakes/fake_clock.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A bus of the test's own, standing in for the system bus; a second connection plays logind.
+class SleepWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        }
+        FDaemon.start(daemon,
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(FDaemon.waitForStarted(5000));
+        ASSERT_TRUE(FDaemon.waitForReadyRead(5000));
+        FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
+        ASSERT_FALSE(FAddress.isEmpty());
+    }
+
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+        FDaemon.kill();
+        FDaemon.waitForFinished(5000);
+    }
+
+    void SendPrepareForSleep(QDBusConnection& logind, bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        ASSERT_TRUE(logind.send(signal));
+    }
+
+    QProcess FDaemon;
+    QString FAddress;
+};
+
+TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
+    QDBusConnection logind = QDBusConnection::connectToBus(FAddress, QStringLiteral("logind"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    QDBusConnection bus = QDBusConnection::connectToBus(FAddress, QStringLiteral("watcher"));
+    ASSERT_TRUE(bus.isConnected());
+
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), QTimeZone::utc()));
+    TMinuteTimer timer(clock);
+    TSleepWatcher watcher(bus, timer);
+    QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+    timer.SetEnabled(true);
+
+    SendPrepareForSleep(logind, true);  // going to sleep: nothing to do
+    clock.Set(QDateTime(QDate(2026, 12, 15), QTime(11, 20, 5), QTimeZone::utc()));
+    SendPrepareForSleep(logind, false);
+    ASSERT_TRUE(ticks.wait(5000));
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(timer.ArmedDelay(), 56000);
+}
+
+}  // namespace
