@@ -41,7 +41,14 @@ TDateTime MSecsToDateTime(std::int64_t msecs) {
 }
 
 TDateTime IncMilliSecond(TDateTime value, std::int64_t msecs) {
-    return MSecsToDateTime(DateTimeToMSecs(value) + msecs);
+    // A hand-edited interval can be absurd; the sum stays far from the 64-bit limits instead of
+    // wrapping, so that later sums with a date still fit.
+    constexpr std::int64_t Limit = std::int64_t{1} << 62;
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(DateTimeToMSecs(value), msecs, &sum) || sum > Limit || sum < -Limit) {
+        sum = msecs < 0 ? -Limit : Limit;
+    }
+    return MSecsToDateTime(sum);
 }
 
 TDateTime TruncateToMinute(TDateTime value) {

@@ -1,6 +1,6 @@
+#include "core/translation.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "core/translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +25,9 @@ TEST(Translation, CatalogBesideTheExecutableUnderItsBaseName) {
     ASSERT_TRUE(QDir().mkpath(messages));
     QFile po(dir.filePath(QStringLiteral("de.po")));
     ASSERT_TRUE(po.open(QIODevice::WriteOnly));
-    po.write("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-             "msgid \"Unable to write to %s\"\nmsgstr \"Schreiben nach %s nicht möglich\"\n");
+    po.write(
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgid \"Unable to write to %s\"\nmsgstr \"Schreiben nach %s nicht möglich\"\n");
     po.close();
     ASSERT_EQ(QProcess::execute(msgfmt, {QStringLiteral("-o"), messages + QStringLiteral("/lume.mo"), po.fileName()}),
               0);

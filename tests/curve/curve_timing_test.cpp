@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 std::vector<QTime> AsTimes(const std::vector<TTime>& times) {
@@ -49,6 +51,17 @@ TEST(CurveTiming, SlotsPastMidnightAreNotWrapped) {
 TEST(CurveTiming, IntervalZeroPutsEverySlotOnTheSunriseMinute) {
     const auto times = CurveSlotTimes(EncodeTime(6, 12, 30, 500), 3, 0);
     EXPECT_EQ(AsTimes(times), (std::vector<QTime>{QTime(6, 12), QTime(6, 12), QTime(6, 12)}));
+}
+
+TEST(CurveTiming, AbsurdIntervalsStayOrderedAndFinite) {
+    // Only a hand-edited settings file gives such an interval; the layout must not wrap around.
+    const auto times = CurveSlotTimes(EncodeTime(6, 0, 0, 0), 100000, 2147483647);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ASSERT_GE(times[i], times[i - 1]) << i;
+    }
+    EXPECT_TRUE(std::isfinite(times.back()));
+    const auto backwards = CurveSlotTimes(EncodeTime(6, 0, 0, 0), 100000, -2147483647 - 1);
+    EXPECT_LT(backwards.back(), backwards.front());
 }
 
 TEST(CurveTiming, SunsetHasNoPartInTheLayout) {
