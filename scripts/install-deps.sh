@@ -15,7 +15,7 @@ packages=(
     # message catalogs
     gettext
     # tests
-    libgtest-dev libgmock-dev xvfb xauth dbus
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
     # offline time-zone coordinates for the location script
     tzdata
 )

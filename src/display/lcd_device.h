@@ -40,6 +40,10 @@ public:
 
     // Sets the value(s) the policy names: AC, DC or both. False when the request fails.
     virtual bool SetDisplayBrightness(const TBRIGHTNESS& brightness) = 0;
+
+    // The power source changed. A panel with one brightness keeps the AC and the DC value itself
+    // and shows the one of the present source; a panel that keeps both needs nothing here.
+    virtual void SetOnBattery(bool onBattery) { (void)onBattery; }
 };
 
 // A panel that cannot be reached: every request fails.

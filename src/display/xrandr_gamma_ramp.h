@@ -1,0 +1,19 @@
+#pragma once
+
+#include "display/gamma_ramp.h"
+
+struct _XDisplay;
+
+// The gamma ramps of an X11 screen through XRandR, one per CRTC. Every CRTC's own ramp is saved when
+// the backend is created; Read gives the first CRTC's ramp brought to 256 entries; Write resamples
+// the 256 entries to each CRTC's gamma size; RestoreSaved puts every CRTC's own ramp back.
+class XRandrGammaRamp final : public GammaRamp {
+public:
+    // display: an open connection owned by the caller, which outlives this backend.
+    explicit XRandrGammaRamp(_XDisplay* display);
+    ~XRandrGammaRamp() override;
+
+    bool Read(TGammaRamp& ramp) override;
+    bool Write(const TGammaRamp& ramp) override;
+    void RestoreSaved() override;
+};
