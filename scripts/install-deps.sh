@@ -33,6 +33,11 @@ fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "These packages are missing: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ...), or install sudo, then run this again." >&2
+        exit 1
+    fi
     sudo=(sudo)
 fi
 

@@ -82,14 +82,16 @@ bool TAdjustmentCycle::CheckState(bool first) {
 int TAdjustmentCycle::MatchingSlot(bool first, std::int64_t nowTimeOfDay) const {
     const std::size_t n = FState.CurveTimes.size();
     for (std::size_t j = 0; j < n; ++j) {
-        const std::int64_t slotMs = DateTimeToMSecs(FState.CurveTimes[j]);
         if (first) {
             // At start the nearest slot within one interval either way is applied, the lowest
             // index winning.
+            const std::int64_t slotMs = DateTimeToMSecs(FState.CurveTimes[j]);
             if (std::llabs(nowTimeOfDay - slotMs) / MSecsPerMinute <= FState.CheckInterval) {
                 return static_cast<int>(j);
             }
-        } else if (slotMs == nowTimeOfDay) {
+        } else if (TimeOfDayMSecs(FState.CurveTimes[j]) == nowTimeOfDay) {
+            // Same time of day: a slot past midnight matches the minute it names today, and the
+            // span check then holds the minimum.
             return static_cast<int>(j);
         }
     }

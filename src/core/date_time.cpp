@@ -1,5 +1,6 @@
 #include "date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,7 +17,14 @@ struct Parts {
 };
 
 Parts Split(TDateTime value) {
-    const std::int64_t total = std::llround(value * static_cast<double>(MSecsPerDay));
+    // Far beyond any real date (about 53 million years) the value is held at a bound, and a value
+    // that is no number at all counts as the epoch, so that no conversion overflows.
+    constexpr double Limit = static_cast<double>(std::int64_t{1} << 62);
+    double ms = value * static_cast<double>(MSecsPerDay);
+    if (std::isnan(ms)) {
+        ms = 0.0;
+    }
+    const std::int64_t total = std::llround(std::clamp(ms, -Limit, Limit));
     return {total / MSecsPerDay, std::llabs(total) % MSecsPerDay};
 }
 

@@ -46,13 +46,15 @@ bool IsBlankLine(QStringView line) {
 }
 
 // The name of the section a header line opens, or a null view when the line is no header ("[]" gives
-// an empty name that is not null).
+// an empty name that is not null). The name runs to the last "]"; whatever follows it, such as a
+// comment, is not part of it.
 QStringView SectionHeaderName(QStringView line) {
     const QStringView trimmed = TrimBlanks(line);
-    if (trimmed.size() < 2 || trimmed.front() != u'[' || trimmed.back() != u']') {
+    const qsizetype close = trimmed.lastIndexOf(u']');
+    if (trimmed.isEmpty() || trimmed.front() != u'[' || close < 1) {
         return {};
     }
-    return TrimBlanks(trimmed.sliced(1, trimmed.size() - 2));
+    return TrimBlanks(trimmed.sliced(1, close - 1));
 }
 
 bool SameName(QStringView a, QStringView b) {
@@ -125,6 +127,9 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
         if (file.open(QIODevice::ReadOnly)) {
             bytes = file.readAll();
         } else {
+            // Its settings read as defaults, but the file must not be replaced by ours: what it
+            // holds would be lost.
+            FUnreadable = true;
             qCWarning(lcIni) << "Cannot read" << FFileName << file.errorString();
         }
     }
@@ -249,6 +254,10 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 }
 
 bool TIniFile::UpdateFile() {
+    if (FUnreadable) {
+        qCWarning(lcIni) << "Not writing" << FFileName << "over content that could not be read";
+        return false;
+    }
     const QFileInfo info(FFileName);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcIni) << "Cannot create the folder" << info.absolutePath();

@@ -46,7 +46,8 @@ public:
     // Writes the whole file at once through a temporary file in the same folder and a rename, so a
     // failed write leaves the old file untouched. Creates the folder when it is missing. Returns
     // false when the file, its folder or the rename is refused (an existing file that is not
-    // writable counts as refused).
+    // writable counts as refused), and when the file exists but could not be read, so that its
+    // content is never lost.
     bool UpdateFile();
 
 private:
@@ -54,4 +55,5 @@ private:
     QStringList FLines;  // the file's lines without their line endings
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 } FEncoding = Encoding::Utf8;
     bool FCrLf = false;
+    bool FUnreadable = false;  // the file exists but could not be read
 };

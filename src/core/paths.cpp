@@ -17,7 +17,7 @@ QString IniFileNameFor(const QString& executablePath, const QString& appName, co
     if (QFileInfo(beside).isFile()) {
         return beside;
     }
-    // The base directory specification says relative values are to be ignored.
+    // Relative values are to be ignored, as the XDG base-directory rules say.
     QString configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
     if (configHome.isEmpty() || QDir::isRelativePath(configHome)) {
         configHome = environment.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.config");

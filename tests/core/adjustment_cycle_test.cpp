@@ -101,6 +101,8 @@ TEST_F(AdjustmentCycle, MinimumOutsideTheSpan) {
         {At(5, 0), false, 7, {15}, -1},
         // At start before sunrise a slot within one interval is applied and then overridden.
         {At(6, 32), true, 7, {Value(0), 15}, -1},
+        {At(6, 30), true, 7, {Value(0), 15}, -1},  // exactly one interval away still matches
+        {At(6, 29), true, 7, {15}, -1},
         {At(6, 35), false, 7, {Value(0)}, 0},       // the first slot's own minute is inside
         {At(19, 50), false, 7, {Value(159)}, 159},  // and so is the last one's
         {At(19, 51), false, 7, {15}, 161},          // after the last slot: the slot count plus one
@@ -205,6 +207,15 @@ TEST_F(AdjustmentCycle, TableWithoutTodayIsEmptiedAndQueriedOnce) {
     EXPECT_TRUE(cycle.CheckState(false));
     EXPECT_EQ(window.queries, 1);
     EXPECT_EQ(state.SunTimeIndex, 0);
+}
+
+TEST_F(AdjustmentCycle, TableIsEmptiedEvenWhenTheScriptDeliversNothing) {
+    state.SunTimes = {Row(Today.addDays(-1))};
+    cycle.CheckState(false);
+    EXPECT_EQ(window.queries, 1);
+    EXPECT_TRUE(state.SunTimes.empty());
+    cycle.CheckState(false);  // an empty table waits for data from elsewhere
+    EXPECT_EQ(window.queries, 1);
 }
 
 TEST_F(AdjustmentCycle, ScriptThatNeverDeliversTodayIsAskedEveryRun) {

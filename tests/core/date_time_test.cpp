@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(DateTime, EpochAndKnownDates) {
     EXPECT_EQ(EncodeDate(QDate(1899, 12, 30)), 0.0);
     EXPECT_EQ(EncodeDate(QDate(1900, 1, 1)), 2.0);
@@ -33,4 +35,14 @@ TEST(DateTime, TruncateToMinuteKeepsDateHourAndMinute) {
     const TDateTime t = EncodeDate(QDate(2026, 1, 2)) + EncodeTime(5, 43, 37, 250);
     EXPECT_DOUBLE_EQ(TruncateToMinute(t), EncodeDate(QDate(2026, 1, 2)) + EncodeTime(5, 43, 0, 0));
     EXPECT_DOUBLE_EQ(TruncateToMinute(EncodeTime(23, 59, 59, 999)), EncodeTime(23, 59, 0, 0));
+}
+
+TEST(DateTime, ValuesBeyondAnyDateStayDefined) {
+    const double values[] = {std::nan(""), INFINITY, -INFINITY, 1e300, -1e300};
+    for (const double v : values) {
+        EXPECT_GE(TimeOfDayMSecs(v), 0) << v;
+        EXPECT_LT(TimeOfDayMSecs(v), MSecsPerDay) << v;
+        (void)DateTimeToMSecs(v);
+        (void)TruncateToMinute(v);
+    }
 }

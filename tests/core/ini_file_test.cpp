@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(IniRules, IniFileReadTest,
                                            TReadRow{"MissingFinalLineBreak", "[S]\nk=v", "v"},
                                            // Valid UTF-8 up to a sequence cut off by the end of the file.
                                            TReadRow{"CutUtf8SequenceMeansLatin1", "[S]\nk=caf\xC3", "cafÃ"},
+                                           TReadRow{"CommentAfterSectionHeader", "[S] ; mine\nk=v\n", "v"},
+                                           TReadRow{"SectionNameRunsToTheLastBracket", "[S]]\nk=v\n[S]\nk=w\n", "w"},
                                            TReadRow{"EmptyFile", "", Def}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -327,6 +329,23 @@ TEST_F(IniFileTest, ParentThatIsAFileRefusesTheWrite) {
     ini.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 1);
     EXPECT_FALSE(ini.UpdateFile());
     EXPECT_EQ(Get(QStringLiteral("file")), "not a folder");
+}
+
+TEST_F(IniFileTest, FileThatCannotBeReadIsNotReplaced) {
+    // Written by the user but not readable: replacing it with our keys alone would lose the rest.
+    Put("[Mine]\nkeep=1\n");
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(), everyone));
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    const QString path = Path();
+    EXPECT_TRUE(RunUnprivileged([path] {
+        TIniFile ini(path);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+        return !ini.UpdateFile();
+    }));
+    QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Get(), "[Mine]\nkeep=1\n");
 }
 
 TEST_F(IniFileTest, ReadOnlyFileInWritableFolderIsNotReplaced) {

@@ -348,6 +348,9 @@ TEST_F(SettingsTest, FolderWithoutWritePermissionGivesErrorAndKeepsFile) {
         QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(FDir.path(), readable | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    // The file itself may be written by anyone: only the folder refuses.
+    ASSERT_TRUE(QFile::setPermissions(
+        FPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther));
 
     const QString path = FPath;
     EXPECT_TRUE(RunUnprivileged([path] {

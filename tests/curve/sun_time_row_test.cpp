@@ -12,6 +12,17 @@ TEST(SunTimeRow, TupleTextGivesDateRiseAndSet) {
     EXPECT_EQ(TimeOfDayMSecs(row->Sets), QTime(19, 45, 12, 345).msecsSinceStartOfDay());
 }
 
+TEST(SunTimeRow, OnlyTheDocumentedCharactersAreRead) {
+    // 47 characters are enough; whatever follows each 12-character time is not looked at.
+    const QString row = QStringLiteral("('2013-07-25', '05:12:34.567x90', '19:45:12.345");
+    ASSERT_EQ(row.size(), 47);
+    const auto parsed = ParseSunTimeRow(row);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(TimeOfDayMSecs(parsed->Sets), QTime(19, 45, 12, 345).msecsSinceStartOfDay());
+    EXPECT_FALSE(ParseSunTimeRow(row.chopped(1)));
+    EXPECT_TRUE(ParseSunTimeRow(QStringLiteral("('2013-07-25', '05:12:34.567890', '19:45:12.345x")));
+}
+
 TEST(SunTimeRow, UnreadableRowsGiveAnError) {
     const char* rows[] = {
         "",

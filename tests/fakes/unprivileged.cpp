@@ -15,6 +15,8 @@ bool RunUnprivileged(const std::function<bool()>& check) {
     if (child == 0) {
         constexpr uid_t Nobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            static const char message[] = "cannot become the user nobody (65534) to run the check\n";
+            [[maybe_unused]] const auto written = ::write(2, message, sizeof message - 1);
             ::_exit(2);
         }
         ::_exit(check() ? 0 : 1);
