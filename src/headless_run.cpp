@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/translation.h"
 #include "core/unix_signals.h"
-#include "display/lcd_device.h"
+#include "display/sys_display_factory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,50 +18,12 @@ Q_LOGGING_CATEGORY(lcRun, "daylume.run")
 
 namespace {
 
-// The panel as the cycle sees it, straight over the device: no power or screen-saver poll here.
-class TPanel final : public CycleDisplay {
-public:
-    TPanel(LcdDevice& device, const TAppState& state) : FDevice(device), FState(state) {
-        FDevice.QueryDisplayBrightness(FStartup);
-    }
-
-    // Puts back the brightness the panel had when the program started.
-    void Restore() {
-        TBRIGHTNESS startup = FStartup;
-        startup.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
-        FDevice.SetDisplayBrightness(startup);
-        qCInfo(lcRun, "panel restored to %d%% (mains), %d%% (battery)", startup.ucACBrightness, startup.ucDCBrightness);
-    }
-
-    bool InScreenSaver() const override { return false; }
-    bool InBattery() const override { return false; }
-    std::uint8_t BrightnessMin() const override { return FState.BrightnessMin; }
-    std::uint8_t ACBrightness() override {
-        TBRIGHTNESS b{DISPLAYPOLICY_BOTH, 0, 0};
-        FDevice.QueryDisplayBrightness(b);
-        return b.ucACBrightness;
-    }
-    void SetACBrightness(std::uint8_t value) override {
-        FDevice.SetDisplayBrightness({DISPLAYPOLICY_AC, value, value});
-        qCInfo(lcRun, "panel (mains) set to %d%%", value);
-    }
-    void SetDCBrightness(std::uint8_t value) override {
-        FDevice.SetDisplayBrightness({DISPLAYPOLICY_DC, value, value});
-        qCInfo(lcRun, "panel (battery) set to %d%%", value);
-    }
-
-private:
-    LcdDevice& FDevice;
-    const TAppState& FState;
-    TBRIGHTNESS FStartup{DISPLAYPOLICY_BOTH, 0, 0};
-};
-
 // Stands in for the window: reports instead of showing.
 class TLogWindow final : public CycleWindow {
 public:
     explicit TLogWindow(const TAppState& state) : FState(state) {}
 
-    void SetBrightCurPosition(int) override {}
+    void SetBrightCurPosition(int position) override { qCInfo(lcRun, "brightness %d%%", position); }
     void DisplayInfo() override { qCInfo(lcRun, "slot %d of %zu", FState.CurveIndex, FState.CurveValues.size()); }
     void QueryInfo(const QString&) override {
         if (!FReported) {
@@ -79,14 +41,15 @@ private:
 
 int RunHeadless(TAppState& state, const QString& executablePath, const QProcessEnvironment& environment) {
     Q_UNUSED(executablePath);
-    const QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"), QStringLiteral("/sys"));
-    std::unique_ptr<LcdDevice> device =
-        CreateLcdDevice(sysfsRoot, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")),
-                        environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE")));
-    TPanel panel(*device, state);
+    std::unique_ptr<TSysDisplay> display = CreateSysDisplay(environment);
+    // What the window does at start: the limits are the settings', the diagnostic log stays off.
+    display->SetLogEnabled(false);
+    display->SetBrightnessMin(state.BrightnessMin);
+    display->SetBrightnessMax(state.BrightnessMax);
+    display->SetBrightnessNor(state.BrightnessNor);
     TLogWindow window(state);
     SystemClock clock;
-    TAdjustmentCycle cycle(state, panel, window, clock);
+    TAdjustmentCycle cycle(state, *display, window, clock);
     TMinuteTimer timer(clock);
     QObject::connect(&timer, &TMinuteTimer::Tick, [&cycle] { cycle.CheckState(false); });
     TSleepWatcher sleepWatcher(QDBusConnection::systemBus(), timer);
@@ -94,7 +57,6 @@ int RunHeadless(TAppState& state, const QString& executablePath, const QProcessE
     QObject::connect(&signals, &TUnixSignals::Received, QCoreApplication::instance(), &QCoreApplication::quit);
 
     qCInfo(lcRun, "settings: %s", qUtf8Printable(state.IniFileName));
-    qCInfo(lcRun, "panel: %s", qUtf8Printable(device->Name()));
 
     // The start sequence: ask for data, apply the slot of the moment, then tick every minute.
     window.QueryInfo(QString());
@@ -105,7 +67,8 @@ int RunHeadless(TAppState& state, const QString& executablePath, const QProcessE
     QCoreApplication::exec();
 
     timer.SetEnabled(false);
-    panel.Restore();
+    // Puts back the gamma ramp and the brightness found at start.
+    display.reset();
     try {
         WriteSettings(state.IniFileName, state);
     } catch (const ESettingsError& error) {

@@ -1,1 +1,149 @@
-// stub
+#include "display/dbus_screen_saver_probe.h"
+
+#include "display/display_log.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+namespace {
+
+const QString ActiveChanged = QStringLiteral("ActiveChanged");
+
+}  // namespace
+
+DBusScreenSaverProbe::DBusScreenSaverProbe(const QDBusConnection& sessionBus, QObject* parent)
+    : QObject(parent),
+      FBus(sessionBus),
+      FServices{{{QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                  QStringLiteral("org.freedesktop.ScreenSaver")},
+                 {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver"),
+                  QStringLiteral("org.gnome.ScreenSaver")}}} {
+    if (!FBus.isConnected()) {
+        qCInfo(lcDisplay) << "Screen saver: no session bus -" << FBus.lastError().message();
+        return;
+    }
+
+    // Watch first, ask afterwards: an owner change after the question then always reaches us.
+    FWatcher = new QDBusServiceWatcher(this);
+    FWatcher->setConnection(FBus);
+    FWatcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    for (const TService& service : FServices) {
+        FWatcher->addWatchedService(service.Name);
+    }
+    connect(FWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusScreenSaverProbe::OnServiceOwnerChanged);
+
+    // Signals are taken from whoever owns the name at the time, so a screen saver that starts
+    // later is followed as well.
+    const char* handlers[] = {SLOT(OnFreedesktopActiveChanged(bool)), SLOT(OnGnomeActiveChanged(bool))};
+    for (std::size_t i = 0; i < FServices.size(); ++i) {
+        TService& service = FServices[i];
+        if (!FBus.connect(service.Name, service.Path, service.Interface, ActiveChanged, this, handlers[i])) {
+            qCInfo(lcDisplay) << "Screen saver: cannot follow" << service.Name << "-" << FBus.lastError().message();
+        }
+        // The owner question goes out before the state question, so its answer is in before the
+        // service has had a chance to answer.
+        AskHasOwner(service);
+        AskActive(service);
+    }
+}
+
+bool DBusScreenSaverProbe::Running() {
+    return FServices[0].Active || FServices[1].Active;
+}
+
+bool DBusScreenSaverProbe::Available() const {
+    return FServices[0].HasOwner || FServices[1].HasOwner;
+}
+
+void DBusScreenSaverProbe::AskHasOwner(TService& service) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << service.Name;
+    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &service](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<bool> reply = *w;
+        if (service.OwnerChangeSeen) {
+            return;  // the watcher has told us since
+        }
+        if (reply.isError()) {
+            qCInfo(lcDisplay) << "Screen saver: cannot ask whether" << service.Name << "is there -"
+                              << reply.error().message();
+            return;
+        }
+        service.HasOwner = reply.value();
+        qCDebug(lcDisplay) << "Screen saver:" << service.Name << (service.HasOwner ? "is there" : "is not there");
+    });
+}
+
+void DBusScreenSaverProbe::AskActive(TService& service) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service.Name, service.Path, service.Interface, QStringLiteral("GetActive"));
+    // Asking must not start a screen saver that the desktop has not started.
+    call.setAutoStartService(false);
+    const std::uint32_t generation = ++service.Generation;
+    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, &service, generation](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (generation != service.Generation) {
+                    return;  // the owner changed or a signal came in since
+                }
+                const QDBusPendingReply<bool> reply = *w;
+                if (reply.isError()) {
+                    // No such service, or one that does not keep the state (NotSupported, UnknownMethod):
+                    // either way it cannot say that the screen saver runs.
+                    const QDBusError error = reply.error();
+                    if (error.type() == QDBusError::ServiceUnknown) {
+                        qCDebug(lcDisplay) << "Screen saver:" << service.Name << "is not there";
+                    } else {
+                        qCInfo(lcDisplay) << "Screen saver:" << service.Name << "does not tell its state -"
+                                          << error.name() << error.message();
+                    }
+                    SetActive(service, false, "answer");
+                    return;
+                }
+                SetActive(service, reply.value(), "answer");
+            });
+}
+
+void DBusScreenSaverProbe::SetActive(TService& service, bool active, const char* how) {
+    if (service.Active != active) {
+        qCDebug(lcDisplay) << "Screen saver:" << service.Name << (active ? "active" : "inactive") << "by" << how;
+    }
+    service.Active = active;
+}
+
+void DBusScreenSaverProbe::OnFreedesktopActiveChanged(bool active) {
+    ++FServices[0].Generation;
+    SetActive(FServices[0], active, "signal");
+}
+
+void DBusScreenSaverProbe::OnGnomeActiveChanged(bool active) {
+    ++FServices[1].Generation;
+    SetActive(FServices[1], active, "signal");
+}
+
+void DBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QString& oldOwner,
+                                                 const QString& newOwner) {
+    Q_UNUSED(oldOwner);
+    for (TService& service : FServices) {
+        if (service.Name != name) {
+            continue;
+        }
+        service.OwnerChangeSeen = true;
+        service.HasOwner = !newOwner.isEmpty();
+        qCDebug(lcDisplay) << "Screen saver:" << name << (service.HasOwner ? "came" : "went");
+        if (service.HasOwner) {
+            // A new owner (the desktop restarted its locker): its state is not ours to guess.
+            AskActive(service);
+        } else {
+            ++service.Generation;
+            SetActive(service, false, "owner leaving");
+        }
+    }
+}

@@ -4,6 +4,13 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
 
 // The screen saver's state from the session bus: org.freedesktop.ScreenSaver (KDE and others) or
 // org.gnome.ScreenSaver. The state is asked once without waiting and then followed through the
@@ -19,4 +26,28 @@ public:
 
     // Whether one of the services is on the bus; when none is, another probe is used instead.
     bool Available() const;
+
+private Q_SLOTS:
+    void OnFreedesktopActiveChanged(bool active);
+    void OnGnomeActiveChanged(bool active);
+    void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+
+private:
+    struct TService {
+        QString Name;
+        QString Path;
+        QString Interface;
+        bool Active = false;
+        bool HasOwner = false;
+        bool OwnerChangeSeen = false;  // a later word than the first NameHasOwner answer
+        std::uint32_t Generation = 0;  // bumped by every newer word on the state, so late answers are dropped
+    };
+
+    void AskHasOwner(TService& service);
+    void AskActive(TService& service);
+    void SetActive(TService& service, bool active, const char* how);
+
+    QDBusConnection FBus;
+    std::array<TService, 2> FServices;
+    QDBusServiceWatcher* FWatcher = nullptr;
 };

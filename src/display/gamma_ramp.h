@@ -38,14 +38,17 @@ public:
 // of each colour are set; entry 0 keeps the value of base.
 TGammaRamp BuildGammaRamp(const TGammaRamp& base, int gamma);
 
-// A colour-tinted ramp: color is 0xRRGGBB, gamma a gamma number in tenths. Entries 1..255 of each
-// colour are set; entry 0 keeps the value of base.
+// A colour-tinted ramp: color is 0xRRGGBB, gamma a gamma number in tenths (0 or less counts as 1).
+// Entries 1..255 of each colour are set; entry 0 keeps the value of base.
 TGammaRamp BuildColorGammaRamp(const TGammaRamp& base, std::uint32_t color, int gamma);
 
 // One colour (0 red, 1 green, 2 blue) of a 256-entry ramp spread over size entries, for outputs
 // whose gamma size is not 256 (linear interpolation between neighbouring entries; size 256 gives
-// the entries unchanged).
+// the entries unchanged). Entry j of the 256 sits at j * size / 256, so a size that is a multiple
+// of 256 keeps every entry and SetRampChannelFrom gives them back exactly. Size 0 or less, or
+// another channel, gives no entries.
 std::vector<std::uint16_t> ResampleRampChannel(const TGammaRamp& ramp, int channel, int size);
 
-// The reverse: size entries of one colour brought to 256.
+// The reverse: size entries of one colour brought to 256. Size 0 or less, no entries or another
+// channel leaves the ramp as it is.
 void SetRampChannelFrom(TGammaRamp& ramp, int channel, const std::uint16_t* entries, int size);

@@ -2,7 +2,9 @@
 
 #include "display/display_log.h"
 #include "display/simulated_lcd_device.h"
+#include "display/sysfs_backlight.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -82,7 +84,7 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
 }
 
 std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
-                                           const QString& simulatedStateFile) {
+                                           const QString& simulatedStateFile, const QDBusConnection& systemBus) {
     QString stateFile = simulatedStateFile;
     if (stateFile.isEmpty()) {
         QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -112,9 +114,10 @@ std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QStri
             << QStringLiteral("No usable backlight device under %1; using the simulated panel").arg(backlightDir);
         return std::make_unique<SimulatedLcdDevice>(stateFile);
     }
-    qCInfo(lcDisplay).noquote()
-        << QStringLiteral(
-               "Backlight device %1 found; driving the simulated panel until the backlight driver is in place")
-               .arg(chosen);
-    return std::make_unique<SimulatedLcdDevice>(stateFile);
+    qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
+    // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
+    // tree) it would set the machine's own panel of the same name, so there the file is written.
+    const bool realSysfs = QDir::cleanPath(root) == u"/sys";
+    return std::make_unique<SysfsBacklight>(QDir(backlightDir).filePath(chosen),
+                                            realSysfs ? systemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+class QDBusConnection;
+
 // The brightness record the panel exchanges: which value applies and the mains (AC) and battery
 // (DC) percentages.
 struct TBRIGHTNESS {
@@ -63,8 +65,10 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
 
 // The one place that decides which panel the program drives. sysfsRoot stands for "/sys" (empty
 // means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and DAYLUME_SIMULATED_STATE
-// as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel". "simulated", or a machine
-// without any backlight device, gives the simulated panel; why is written to the log. Until the
-// backlight driver is in place, a machine with a backlight device gets the simulated panel too.
+// as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel". The device that
+// ChooseBacklightDevice picks is driven through logind on systemBus (see SysfsBacklight); a bus
+// that is not connected, or a sysfsRoot other than "/sys", means writing its brightness file
+// directly. "simulated", or a machine without any usable backlight device, gives the simulated
+// panel. The choice and why are logged.
 std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
-                                           const QString& simulatedStateFile);
+                                           const QString& simulatedStateFile, const QDBusConnection& systemBus);

@@ -1,1 +1,260 @@
-// stub
+#include "display/sysfs_backlight.h"
+
+#include "display/display_log.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// round(numerator / denominator) for numerator >= 0 and denominator > 0, halves rounding up. In 64
+// bits because percent * max_brightness overflows an int on panels with millions of steps.
+qint64 RoundedQuotient(qint64 numerator, qint64 denominator) {
+    return (2 * numerator + denominator) / (2 * denominator);
+}
+
+QDBusMessage SetBrightnessCall(const QString& device, int raw) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
+        QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetBrightness"));
+    call << QStringLiteral("backlight") << device << static_cast<uint>(raw);
+    return call;
+}
+
+}  // namespace
+
+SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent)
+    : QObject(parent),
+      FDeviceDir(QDir::cleanPath(deviceDir)),
+      FName(QFileInfo(FDeviceDir).fileName()),
+      FBus(systemBus),
+      FUseLogind(systemBus.isConnected()) {
+    if (!FUseLogind) {
+        qCInfo(lcDisplay).noquote() << QStringLiteral(
+                                           "Backlight %1: not connected to logind; writing %2/brightness directly")
+                                           .arg(FName, FDeviceDir);
+    }
+    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto raw = ReadAttribute(QStringLiteral("brightness"));
+    if (max && raw) {
+        FAC = FDC = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
+    }
+}
+
+SysfsBacklight::~SysfsBacklight() {
+    if (FWaiting && FUseLogind) {
+        FBus.send(SetBrightnessCall(FName, *FWaiting));
+    }
+}
+
+QString SysfsBacklight::Name() const {
+    return FName;
+}
+
+int SysfsBacklight::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
+    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    return max ? LevelList(*max, levels) : 0;
+}
+
+bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
+    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto raw = max ? ReadAttribute(QStringLiteral("brightness")) : std::nullopt;
+    if (!raw) {
+        return false;
+    }
+    // The panel shows one value: the present source's is whatever the device holds now, which
+    // also tells of a change made with the brightness keys; the other one only lives here.
+    const auto actual = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
+    brightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
+    brightness.ucACBrightness = FOnBattery ? FAC : actual;
+    brightness.ucDCBrightness = FOnBattery ? actual : FDC;
+    return true;
+}
+
+bool SysfsBacklight::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
+    const std::uint8_t policy = brightness.ucDisplayPolicy;
+    if (policy != DISPLAYPOLICY_AC && policy != DISPLAYPOLICY_DC && policy != DISPLAYPOLICY_BOTH) {
+        LogOnce(QStringLiteral("Backlight %1: display policy %2 names neither AC nor DC, ignored")
+                    .arg(FName)
+                    .arg(int{policy}));
+        return false;
+    }
+    const bool setsAC = policy == DISPLAYPOLICY_AC || policy == DISPLAYPOLICY_BOTH;
+    const bool setsDC = policy == DISPLAYPOLICY_DC || policy == DISPLAYPOLICY_BOTH;
+    if (setsAC) {
+        FAC = brightness.ucACBrightness;
+    }
+    if (setsDC) {
+        FDC = brightness.ucDCBrightness;
+    }
+    if (FOnBattery ? !setsDC : !setsAC) {
+        return true;  // kept for when the power source changes
+    }
+    return Show(FOnBattery ? FDC : FAC);
+}
+
+void SysfsBacklight::SetOnBattery(bool onBattery) {
+    if (onBattery == FOnBattery) {
+        return;
+    }
+    FOnBattery = onBattery;
+    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    if (!max || *max <= 0) {
+        return;
+    }
+    const int raw = PercentToRaw(FOnBattery ? FDC : FAC, *max);
+    // A write still on its way would land after this comparison and leave the other source's value
+    // on the panel, so with one pending the new value always queues behind it.
+    if (!FInFlight && ReadAttribute(QStringLiteral("brightness")) == raw) {
+        return;
+    }
+    Write(raw);
+}
+
+int SysfsBacklight::LevelList(int maxBrightness, TBRIGHTNESSLIST& levels) {
+    if (maxBrightness <= 0) {
+        return 0;
+    }
+    int count = 0;
+    if (maxBrightness > 100) {
+        // Finer than a percent: every percentage has a raw value of its own.
+        for (int percent = 0; percent <= 100; ++percent) {
+            levels[count++] = static_cast<std::uint8_t>(percent);
+        }
+        return count;
+    }
+    for (int raw = 0; raw <= maxBrightness; ++raw) {
+        const auto percent = static_cast<std::uint8_t>(RawToPercent(raw, maxBrightness));
+        if (count == 0 || levels[count - 1] != percent) {
+            levels[count++] = percent;
+        }
+    }
+    return count;
+}
+
+int SysfsBacklight::PercentToRaw(int percent, int maxBrightness) {
+    if (maxBrightness <= 0) {
+        return 0;
+    }
+    const qint64 raw = RoundedQuotient(qint64{std::clamp(percent, 0, 100)} * maxBrightness, 100);
+    // Raw 0 turns many panels off altogether; the darkest setting must still show the desktop.
+    return std::max(1, static_cast<int>(std::min<qint64>(raw, maxBrightness)));
+}
+
+int SysfsBacklight::RawToPercent(int raw, int maxBrightness) {
+    if (maxBrightness <= 0) {
+        return 0;
+    }
+    return static_cast<int>(RoundedQuotient(qint64{100} * std::clamp(raw, 0, maxBrightness), maxBrightness));
+}
+
+std::optional<int> SysfsBacklight::ReadAttribute(const QString& attribute) {
+    const QString path = FDeviceDir + u'/' + attribute;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogOnce(QStringLiteral("Backlight %1: cannot read %2 (%3)").arg(FName, path, file.errorString()));
+        return std::nullopt;
+    }
+    // Attributes are a few digits and a newline; the bound keeps a stray large file out of memory.
+    const QByteArray text = file.read(64).trimmed();
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok) {
+        LogOnce(QStringLiteral("Backlight %1: %2 does not hold a number: \"%3\"")
+                    .arg(FName, path, QString::fromUtf8(text.left(32))));
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SysfsBacklight::Show(int percent) {
+    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    if (!max) {
+        return false;
+    }
+    if (*max <= 0) {
+        LogOnce(QStringLiteral("Backlight %1: max_brightness is %2; nothing can be shown").arg(FName).arg(*max));
+        return false;
+    }
+    return Write(PercentToRaw(percent, *max));
+}
+
+bool SysfsBacklight::Write(int raw) {
+    if (!FUseLogind) {
+        return WriteDirectly(raw);
+    }
+    if (FInFlight) {
+        // Only the newest value matters; the ones in between would only make the panel flicker.
+        FWaiting = raw;
+        return true;
+    }
+    SendToLogind(raw);
+    return true;
+}
+
+void SysfsBacklight::SendToLogind(int raw) {
+    // Asynchronous: logind may take its time (or the bus may hang), and the panel is set from the
+    // user-interface thread.
+    auto* call = new QDBusPendingCallWatcher(FBus.asyncCall(SetBrightnessCall(FName, raw)), this);
+    FInFlight = raw;
+    connect(call, &QDBusPendingCallWatcher::finished, this, &SysfsBacklight::LogindAnswered);
+}
+
+void SysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    const int sent = FInFlight.value_or(0);
+    FInFlight.reset();
+    const QDBusPendingReply<> reply = *call;
+    if (reply.isError()) {
+        // No logind, another seat's session, or a logind too old for SetBrightness: none of that
+        // changes while we run, so asking again every minute would only fill the log.
+        const QDBusError error = reply.error();
+        qCWarning(lcDisplay).noquote()
+            << QStringLiteral(
+                   "Backlight %1: logind did not set the brightness (%2: %3); writing %4/brightness directly")
+                   .arg(FName, error.name(), error.message(), FDeviceDir);
+        FUseLogind = false;
+        const int raw = FWaiting.value_or(sent);
+        FWaiting.reset();
+        WriteDirectly(raw);
+        return;
+    }
+    if (FWaiting) {
+        const int raw = *FWaiting;
+        FWaiting.reset();
+        SendToLogind(raw);
+    }
+}
+
+bool SysfsBacklight::WriteDirectly(int raw) {
+    const QString path = FDeviceDir + QStringLiteral("/brightness");
+    // Unbuffered, so the driver's answer to the one write() arrives here rather than at close.
+    // ExistingOnly: a device that went away must not leave a stray file behind.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        LogOnce(QStringLiteral("Backlight %1: cannot write %2 (%3)").arg(FName, path, file.errorString()));
+        return false;
+    }
+    const QByteArray text = QByteArray::number(raw);
+    if (file.write(text) != text.size()) {
+        // The value stays out of the message: it changes every minute, the reason does not.
+        LogOnce(QStringLiteral("Backlight %1: writing %2 failed (%3)").arg(FName, path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void SysfsBacklight::LogOnce(const QString& message) {
+    // The program asks the panel every minute; one line per kind of trouble is enough.
+    if (!FLogged.contains(message)) {
+        FLogged.insert(message);
+        qCWarning(lcDisplay).noquote() << message;
+    }
+}

@@ -4,9 +4,13 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+class QDBusPendingCallWatcher;
 
 // The panel behind one device of /sys/class/backlight.
 //
@@ -23,6 +27,9 @@
 // session's user set the brightness without root. They are asynchronous: one write is in flight
 // at a time and only the latest request waits behind it. When logind is absent or refuses, the
 // device's brightness file is written directly instead; the reason goes to the log once.
+//
+// Every request reads the device afresh, so a device that goes away while the program runs only
+// makes the requests fail (logged once per distinct problem).
 class SysfsBacklight final : public QObject, public LcdDevice {
     Q_OBJECT
 
@@ -30,6 +37,9 @@ public:
     // deviceDir: <sysfs>/class/backlight/<name>. systemBus: where logind is asked; a bus that is
     // not connected means direct writes only.
     SysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent = nullptr);
+    // A request still waiting behind the call in flight is sent to logind without waiting for the
+    // answer, so the brightness restored at exit is not lost with the event loop.
+    ~SysfsBacklight() override;
 
     QString Name() const override;
     int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) override;
@@ -37,8 +47,31 @@ public:
     bool SetDisplayBrightness(const TBRIGHTNESS& brightness) override;
     void SetOnBattery(bool onBattery) override;
 
-    // The mappings, for the tests.
+    // The mappings, for the tests. Halves round up. LevelList fills levels like
+    // QuerySupportedBrightness and returns the count (0 when maxBrightness <= 0). PercentToRaw
+    // clamps the percentage to 0..100 and gives raw 1 for anything that would be raw 0 (0 when
+    // maxBrightness <= 0). RawToPercent clamps raw to 0..maxBrightness (0 when maxBrightness <= 0).
     static int LevelList(int maxBrightness, TBRIGHTNESSLIST& levels);
     static int PercentToRaw(int percent, int maxBrightness);
     static int RawToPercent(int raw, int maxBrightness);
+
+private:
+    std::optional<int> ReadAttribute(const QString& attribute);
+    bool Show(int percent);
+    bool Write(int raw);
+    void SendToLogind(int raw);
+    void LogindAnswered(QDBusPendingCallWatcher* call);
+    bool WriteDirectly(int raw);
+    void LogOnce(const QString& message);
+
+    QString FDeviceDir;
+    QString FName;
+    QDBusConnection FBus;
+    bool FUseLogind;
+    bool FOnBattery = false;
+    std::uint8_t FAC = 0;
+    std::uint8_t FDC = 0;
+    std::optional<int> FInFlight;  // raw value of the call logind has not answered yet
+    std::optional<int> FWaiting;   // the latest request behind it
+    QSet<QString> FLogged;
 };

@@ -1,1 +1,79 @@
-// stub
+#include "display/x_screen_saver_probe.h"
+
+#include "display/display_log.h"
+
+#include <QSocketNotifier>
+
+// Xlib's macros (None, Bool, Status) clash with Qt's names; it comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+XScreenSaverProbe::XScreenSaverProbe(_XDisplay* display, QObject* parent) : QObject(parent), FDisplay(display) {
+    if (FDisplay == nullptr) {
+        qCInfo(lcDisplay) << "Screen saver: no X display to ask";
+        return;
+    }
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(FDisplay, &FEventBase, &errorBase)) {
+        qCInfo(lcDisplay) << "Screen saver: the X server has no screen-saver extension";
+        return;
+    }
+    FAvailable = true;
+
+    const Window root = DefaultRootWindow(FDisplay);
+    XScreenSaverSelectInput(FDisplay, root, ScreenSaverNotifyMask);
+    if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+        if (XScreenSaverQueryInfo(FDisplay, root, info)) {
+            FRunning = info->state == ScreenSaverOn;
+        }
+        XFree(info);
+    }
+    qCDebug(lcDisplay) << "Screen saver: X extension found;" << (FRunning ? "running" : "not running");
+
+    // The connection is not Qt's, so its socket tells when the server has news for us, and Qt's
+    // own connection and event loop are left alone.
+    FNotifier = new QSocketNotifier(ConnectionNumber(FDisplay), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &XScreenSaverProbe::DrainEvents);
+    // The query above was a round trip: events that came with its answer are already in Xlib's
+    // queue and will not wake the socket again.
+    DrainEvents();
+}
+
+XScreenSaverProbe::~XScreenSaverProbe() {
+    delete FNotifier;
+    if (FAvailable) {
+        XScreenSaverSelectInput(FDisplay, DefaultRootWindow(FDisplay), 0);
+        XFlush(FDisplay);
+    }
+}
+
+bool XScreenSaverProbe::Running() {
+    // The connection may be shared (the gamma ramps use it too): a round trip made there reads our
+    // events into Xlib's queue, and the socket then has nothing left to wake us with. Looking at
+    // that queue costs no system call.
+    if (FAvailable && XEventsQueued(FDisplay, QueuedAlready) > 0) {
+        DrainEvents();
+    }
+    return FRunning;
+}
+
+bool XScreenSaverProbe::Available() const {
+    return FAvailable;
+}
+
+void XScreenSaverProbe::DrainEvents() {
+    // XPending reads what the socket holds and flushes our requests; XNextEvent then never waits.
+    while (XPending(FDisplay) > 0) {
+        XEvent event;
+        XNextEvent(FDisplay, &event);
+        if (event.type != FEventBase + ScreenSaverNotify) {
+            continue;  // nobody else on this connection asks for events
+        }
+        const auto& notify = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+        const bool running = notify.state == ScreenSaverOn;
+        if (running != FRunning) {
+            qCDebug(lcDisplay) << "Screen saver:" << (running ? "on" : "off") << "(X)";
+        }
+        FRunning = running;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class QSocketNotifier;
 struct _XDisplay;
 
 // The screen saver's state from the X11 screen-saver extension, for sessions whose desktop offers
@@ -21,4 +22,14 @@ public:
 
     // Whether the X server has the extension.
     bool Available() const;
+
+private:
+    // Handles every event that is waiting on the connection, read or not yet read.
+    void DrainEvents();
+
+    _XDisplay* FDisplay = nullptr;
+    QSocketNotifier* FNotifier = nullptr;
+    int FEventBase = 0;
+    bool FAvailable = false;
+    bool FRunning = false;
 };

@@ -2,11 +2,15 @@
 
 #include "display/gamma_ramp.h"
 
+#include <vector>
+
 struct _XDisplay;
 
 // The gamma ramps of an X11 screen through XRandR, one per CRTC. Every CRTC's own ramp is saved when
 // the backend is created; Read gives the first CRTC's ramp brought to 256 entries; Write resamples
-// the 256 entries to each CRTC's gamma size; RestoreSaved puts every CRTC's own ramp back.
+// the 256 entries to each CRTC's gamma size; RestoreSaved puts every CRTC's own ramp back. Without
+// a display, without RandR 1.3 or without a CRTC that has a gamma ramp it behaves as
+// UnavailableGammaRamp: reads and writes fail and there is nothing to put back.
 class XRandrGammaRamp final : public GammaRamp {
 public:
     // display: an open connection owned by the caller, which outlives this backend.
@@ -16,4 +20,10 @@ public:
     bool Read(TGammaRamp& ramp) override;
     bool Write(const TGammaRamp& ramp) override;
     void RestoreSaved() override;
+
+private:
+    struct TCrtcRamp;
+
+    _XDisplay* _display = nullptr;
+    std::vector<TCrtcRamp> _crtcs;  // every CRTC with a gamma ramp, with its ramp at creation
 };

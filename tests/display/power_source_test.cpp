@@ -1,1 +1,193 @@
+#include "display/sysfs_power_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An attribute given this value becomes a folder, which opens but cannot be read.
+const std::string Unreadable = "<folder>";
+
+struct TFakeSupply {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Attributes;
+};
+
+// A fake /sys with a class/power_supply folder of the test's making.
+class FakeSysfs {
+public:
+    FakeSysfs() { EXPECT_TRUE(QDir().mkpath(SupplyDir())); }
+
+    QString Root() const { return FDir.path(); }
+    QString SupplyDir() const { return FDir.path() + QStringLiteral("/class/power_supply"); }
+
+    void Add(const TFakeSupply& supply) {
+        const QString dir = SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply.Name);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (const auto& [name, value] : supply.Attributes) {
+            Set(supply.Name, name, value);
+        }
+    }
+
+    // Writes into the existing file, as the kernel's attribute keeps its inode.
+    void Set(const std::string& supply, const std::string& attribute, const std::string& value) {
+        const QString path = SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply) + QLatin1Char('/') +
+                             QString::fromStdString(attribute);
+        if (value == Unreadable) {
+            ASSERT_TRUE(QDir().mkpath(path));
+            return;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(QByteArray::fromStdString(value + "\n"));
+    }
+
+    void Remove(const std::string& supply) {
+        ASSERT_TRUE(QDir(SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply)).removeRecursively());
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+TFakeSupply Mains(std::string name, std::string online) {
+    return {std::move(name), {{"type", "Mains"}, {"online", std::move(online)}}};
+}
+
+TFakeSupply Usb(std::string name, std::string online) {
+    return {std::move(name), {{"type", "USB"}, {"online", std::move(online)}}};
+}
+
+TFakeSupply Battery(std::string name, std::string status, std::string present = "1") {
+    return {std::move(name), {{"type", "Battery"}, {"present", std::move(present)}, {"status", std::move(status)}}};
+}
+
+struct TMachine {
+    const char* Name;
+    std::vector<TFakeSupply> Supplies;
+    std::uint8_t Expected;
+};
+
+class PowerMachineTest : public ::testing::TestWithParam<TMachine> {};
+
+TEST_P(PowerMachineTest, TellsThePowerSource) {
+    FakeSysfs sysfs;
+    for (const TFakeSupply& supply : GetParam().Supplies) {
+        sysfs.Add(supply);
+    }
+    SysfsPowerSource source(sysfs.Root());
+    const std::optional<std::uint8_t> status = source.ACLineStatus();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(int{*status}, int{GetParam().Expected});
+    // The kept files give the same answer again.
+    EXPECT_EQ(source.ACLineStatus(), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PowerMachines, PowerMachineTest,
+    ::testing::Values(
+        TMachine{"AcOnline", {Mains("AC", "1"), Battery("BAT0", "Charging")}, AC_LINE_ONLINE},
+        // Some firmware still says "Discharging" for a moment after the plug goes in.
+        TMachine{"AcOnlineBeatsDischargingBattery", {Mains("AC", "1"), Battery("BAT0", "Discharging")}, AC_LINE_ONLINE},
+        TMachine{"OnBattery", {Mains("AC", "0"), Battery("BAT0", "Discharging")}, AC_LINE_OFFLINE},
+        TMachine{"UsbCOnline",
+                 {Mains("ADP1", "0"), Usb("ucsi-source-psy-USBC000:001", "1"), Battery("BAT0", "Discharging")},
+                 AC_LINE_ONLINE},
+        // An adjustable USB power-delivery source says 2.
+        TMachine{"UsbPdProgrammableOnline",
+                 {Usb("tcpm-source-psy-4-0022", "2"), Battery("BAT0", "Discharging")},
+                 AC_LINE_ONLINE},
+        TMachine{"Desktop", {}, AC_LINE_ONLINE},
+        TMachine{"DesktopWithIdleUsbCPorts", {Usb("ucsi-source-psy-USBC000:001", "0")}, AC_LINE_ONLINE},
+        TMachine{"OnlyAMouseBattery",
+                 {{"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"status", "Discharging"}}}},
+                 AC_LINE_ONLINE},
+        // A graphics tablet's charger being online says nothing about the laptop.
+        TMachine{"DeviceChargerLeftOut",
+                 {{"wacom_ac", {{"type", "Mains"}, {"scope", "Device"}, {"online", "1"}}},
+                  Mains("AC", "0"),
+                  Battery("BAT0", "Discharging")},
+                 AC_LINE_OFFLINE},
+        TMachine{"SystemScopeBattery",
+                 {{"BAT0", {{"type", "Battery"}, {"scope", "System"}, {"status", "Discharging"}}}},
+                 AC_LINE_OFFLINE},
+        // Fuel gauges often have no "present" file.
+        TMachine{"FuelGaugeWithoutPresentFile",
+                 {{"bq27500-0", {{"type", "Battery"}, {"status", "Discharging"}}}},
+                 AC_LINE_OFFLINE},
+        TMachine{"ChargingWithAcOffline", {Mains("AC", "0"), Battery("BAT0", "Charging")}, AC_LINE_ONLINE},
+        TMachine{"FullWithNoMainsListed", {Battery("BAT0", "Full")}, AC_LINE_ONLINE},
+        TMachine{"HeldAtChargeLimitWithNoMainsListed", {Battery("BAT0", "Not charging")}, AC_LINE_ONLINE},
+        TMachine{"BatteryUnsure", {Mains("AC", "0"), Battery("BAT0", "Unknown")}, AC_LINE_UNKNOWN},
+        TMachine{"TwoBatteriesOneDischarging",
+                 {Mains("AC", "0"), Battery("BAT0", "Not charging"), Battery("BAT1", "Discharging")},
+                 AC_LINE_OFFLINE},
+        TMachine{"EmptyBatteryBayIsIgnored", {Mains("AC", "0"), Battery("BAT1", "Discharging", "0")}, AC_LINE_ONLINE},
+        TMachine{"OnlineUnreadable", {Mains("AC", Unreadable), Battery("BAT0", "Full")}, AC_LINE_ONLINE},
+        TMachine{"OnlineUnreadableNoBattery", {Mains("AC", Unreadable)}, AC_LINE_UNKNOWN},
+        TMachine{"OnlineUnreadableBatteryDischarging",
+                 {Mains("AC", Unreadable), Battery("BAT0", "Discharging")},
+                 AC_LINE_OFFLINE},
+        TMachine{"NothingReadable", {Mains("AC", Unreadable), Battery("BAT0", Unreadable)}, AC_LINE_UNKNOWN},
+        TMachine{"PresentUnreadable", {Mains("AC", "0"), Battery("BAT0", "Discharging", Unreadable)}, AC_LINE_UNKNOWN},
+        TMachine{"SupplyWithoutType", {{"AC", {{"online", "1"}}}}, AC_LINE_UNKNOWN}),
+    [](const ::testing::TestParamInfo<TMachine>& info) { return std::string(info.param.Name); });
+
+TEST(PowerSourceTest, FollowsAttributeChangesThroughTheKeptFiles) {
+    FakeSysfs sysfs;
+    sysfs.Add(Mains("AC", "1"));
+    sysfs.Add(Battery("BAT0", "Charging"));
+    // A long interval: only the kept files are read.
+    SysfsPowerSource source(sysfs.Root(), std::chrono::hours(1));
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
+
+    sysfs.Set("AC", "online", "0");
+    sysfs.Set("BAT0", "status", "Discharging");
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
+
+    sysfs.Set("AC", "online", "1");
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
+}
+
+TEST(PowerSourceTest, FollowsSuppliesComingAndGoing) {
+    FakeSysfs sysfs;
+    sysfs.Add(Battery("BAT0", "Discharging"));
+    SysfsPowerSource source(sysfs.Root(), 0ms);
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
+
+    // A USB-C charger whose supply only exists while it is plugged in.
+    sysfs.Add(Usb("cros-usbpd-charger", "1"));
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
+
+    sysfs.Remove("cros-usbpd-charger");
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
+
+    // The battery taken out as well: what is left runs on mains.
+    sysfs.Remove("BAT0");
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
+}
+
+TEST(PowerSourceTest, LooksAgainAfterAFailedRead) {
+    FakeSysfs sysfs;
+    sysfs.Add(Mains("AC", Unreadable));
+    SysfsPowerSource source(sysfs.Root(), 0ms);
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_UNKNOWN);
+
+    // The list of supplies stays the same, so only the failed read can make the source open the
+    // mended file.
+    ASSERT_TRUE(QDir(sysfs.SupplyDir() + QStringLiteral("/AC/online")).removeRecursively());
+    sysfs.Set("AC", "online", "1");
+    EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "display/simulated_lcd_device.h"
 #include "display/lcd_device.h"
+#include "display/sysfs_backlight.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -132,7 +134,7 @@ TEST_P(SimulatedStateFileTest, ReadsWhatReadsAndFiftyForTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StateFiles, SimulatedStateFileTest,
+    Simulated, SimulatedStateFileTest,
     ::testing::Values(StateFileCase{"Missing", std::nullopt, {50, 50}},
                       StateFileCase{"Empty", QByteArray(""), {50, 50}},
                       StateFileCase{"Both", QByteArray("ac=70\ndc=20\n"), {70, 20}},
@@ -165,7 +167,7 @@ TEST_P(SimulatedPolicyTest, StoresWhatThePolicyNames) {
     EXPECT_EQ(Query(reread), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Policies, SimulatedPolicyTest,
+INSTANTIATE_TEST_SUITE_P(Simulated, SimulatedPolicyTest,
                          ::testing::Values(PolicyCase{"Ac", DISPLAYPOLICY_AC, true, {20, 50}},
                                            PolicyCase{"Dc", DISPLAYPOLICY_DC, true, {50, 80}},
                                            PolicyCase{"Both", DISPLAYPOLICY_BOTH, true, {20, 80}},
@@ -246,7 +248,7 @@ TEST_P(ChooseBacklightDeviceTest, PicksTheDeviceACarefulDesktopWould) {
 
 // Device names sort against the expected winner, so that picking the first listed fails the rows.
 INSTANTIATE_TEST_SUITE_P(
-    Devices, ChooseBacklightDeviceTest,
+    Choose, ChooseBacklightDeviceTest,
     ::testing::Values(
         ChoiceCase{"FirmwareBeatsPlatformBeatsRaw",
                    {{"a_raw", "raw", "255"}, {"b_platform", "platform", "15"}, {"c_firmware", "firmware", "100"}},
@@ -276,12 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Picking the panel
 
+// A connection that never reached a bus, so a chosen backlight is written directly.
+QDBusConnection NoBus() {
+    return QDBusConnection(QStringLiteral("lcd-device-test-no-bus"));
+}
+
 TEST(CreateLcdDeviceTest, SimulatedOnRequestEvenWithABacklight) {
     FakeSysfs sysfs;
     sysfs.Add({"intel_backlight", "raw", "96000"});
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("panel"));
-    const auto device = CreateLcdDevice(sysfs.Root(), QStringLiteral("simulated"), state);
+    const auto device = CreateLcdDevice(sysfs.Root(), QStringLiteral("simulated"), state, NoBus());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->Name(), QStringLiteral("simulated"));
     ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 60, 0)));
@@ -295,7 +302,7 @@ TEST(CreateLcdDeviceTest, LogsWhyTheSimulatedPanelIsUsed) {
     {
         FakeSysfs sysfs;  // no class/backlight at all
         DisplayLogCapture log;
-        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("simulated"));
         EXPECT_TRUE(log.Lines().contains(
             QStringLiteral("No backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
             << log.Lines().join(u'\n').toStdString();
@@ -304,29 +311,49 @@ TEST(CreateLcdDeviceTest, LogsWhyTheSimulatedPanelIsUsed) {
         FakeSysfs sysfs;
         sysfs.MakeBacklightDir();
         DisplayLogCapture log;
-        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("simulated"));
         EXPECT_TRUE(log.Lines().contains(
             QStringLiteral("No backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
             << log.Lines().join(u'\n').toStdString();
     }
     {
         FakeSysfs sysfs;
-        sysfs.Add({"acpi_video0", "firmware", "15"});
-        sysfs.Add({"intel_backlight", "raw", "96000"});
+        sysfs.Add({"acpi_video0", "firmware", "0"});  // unusable: the folder has devices, none to drive
         DisplayLogCapture log;
-        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state)->Name(), QStringLiteral("simulated"));
-        EXPECT_TRUE(
-            log.Lines().contains(QStringLiteral("Backlight device acpi_video0 found; driving the simulated "
-                                                "panel until the backlight driver is in place")))
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("simulated"));
+        EXPECT_TRUE(log.Lines().contains(
+            QStringLiteral("No usable backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
             << log.Lines().join(u'\n').toStdString();
     }
+}
+
+// The chosen device is the one driven, and the log names it once.
+TEST(CreateLcdDeviceTest, DrivesTheChosenBacklight) {
+    FakeSysfs sysfs;
+    sysfs.Add({"acpi_video0", "firmware", "15"});
+    sysfs.Add({"intel_backlight", "raw", "96000"});
+    const QString chosen = sysfs.BacklightDir() + QStringLiteral("/acpi_video0/brightness");
+    const QString other = sysfs.BacklightDir() + QStringLiteral("/intel_backlight/brightness");
+    WriteFile(chosen, "3\n");
+    WriteFile(other, "500\n");
+    QTemporaryDir dir;
+    DisplayLogCapture log;
+    const auto device = CreateLcdDevice(sysfs.Root(), QString(), dir.filePath(QStringLiteral("panel")), NoBus());
+    ASSERT_NE(dynamic_cast<SysfsBacklight*>(device.get()), nullptr);
+    EXPECT_EQ(device->Name(), QStringLiteral("acpi_video0"));
+    EXPECT_EQ(log.Lines().count(QStringLiteral("Backlight device acpi_video0")), 1)
+        << log.Lines().join(u'\n').toStdString();
+    ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 100, 0)));
+    EXPECT_EQ(ReadFile(chosen).trimmed(), QByteArray("15"));
+    EXPECT_EQ(ReadFile(other), QByteArray("500\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("panel"))));
 }
 
 TEST(CreateLcdDeviceTest, StateFileDefaultsToTheRuntimeFolder) {
     QTemporaryDir runtime;  // made 0700 and owned by us, as the runtime folder must be
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const auto device = CreateLcdDevice(QString(), QStringLiteral("simulated"), QString());
+    const auto device = CreateLcdDevice(QString(), QStringLiteral("simulated"), QString(), NoBus());
     if (saved.isNull()) {
         qunsetenv("XDG_RUNTIME_DIR");
     } else {

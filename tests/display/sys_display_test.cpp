@@ -1,1 +1,254 @@
+#include "display/sys_display.h"
+
+#include "fakes/fake_display_backends.h"
+
 #include <gtest/gtest.h>
+
+static bool operator==(const TBRIGHTNESS& a, const TBRIGHTNESS& b) {
+    return a.ucDisplayPolicy == b.ucDisplayPolicy && a.ucACBrightness == b.ucACBrightness &&
+           a.ucDCBrightness == b.ucDCBrightness;
+}
+
+static void PrintTo(const TBRIGHTNESS& b, std::ostream* os) {
+    *os << "{" << int(b.ucDisplayPolicy) << ", " << int(b.ucACBrightness) << ", " << int(b.ucDCBrightness) << "}";
+}
+
+namespace {
+
+// The display component over fakes that stay the test's own.
+class SysDisplayTest : public ::testing::Test {
+protected:
+    void Create(std::vector<std::uint8_t> levels = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}) {
+        display.reset();
+        lcd.levels = std::move(levels);
+        lcd.requests.clear();
+        lcd.sent.clear();
+        display = std::make_unique<TSysDisplay>(
+            std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
+            std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
+    }
+
+    void Poll() { display->CheckSystemState(); }
+
+    FakeLcdDevice lcd;
+    FakePowerSource power;
+    FakeScreenSaverProbe screenSaver;
+    FakeGammaRamp ramp;
+    std::unique_ptr<TSysDisplay> display;
+};
+
+TEST_F(SysDisplayTest, CreationReadsThePanelAndSetsTheDefaults) {
+    Create();
+    EXPECT_EQ(lcd.requests,
+              (std::vector<FakeLcdDevice::Request>{FakeLcdDevice::Request::Query, FakeLcdDevice::Request::Levels}));
+    EXPECT_EQ(display->LevelsCount(), 11);
+    EXPECT_TRUE(display->RestoreAtExit());
+    EXPECT_EQ(display->Mode(), 1);
+    EXPECT_EQ(display->BrightnessMin(), 25);
+    EXPECT_EQ(display->BrightnessMax(), 85);
+    EXPECT_EQ(display->BrightnessCur(), 85);
+    EXPECT_EQ(display->BrightnessNor(), 0);
+    EXPECT_FALSE(display->InBattery());
+    EXPECT_FALSE(display->InScreenSaver());
+    EXPECT_FALSE(display->LogEnabled());
+    EXPECT_TRUE(display->Log().isEmpty());
+}
+
+TEST_F(SysDisplayTest, PanelThatCannotBeReachedReadsZeroAndHasNoLevels) {
+    lcd.fail = true;
+    Create();
+    display->SetLogEnabled(true);
+    EXPECT_EQ(display->LevelsCount(), 0);
+    EXPECT_EQ(display->ACBrightness(), 0);
+    EXPECT_EQ(display->DCBrightness(), 0);
+    display->SetACBrightness(40);  // still remembered and logged
+    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("GetACBright = 0"), QStringLiteral("GetDCBright = 0"),
+                                           QStringLiteral("SetACBright = 40")}));
+}
+
+TEST_F(SysDisplayTest, BrightnessIsSentUnchangedWithItsPolicy) {
+    Create();
+    display->SetLogEnabled(true);
+    display->SetACBrightness(37);
+    display->SetDCBrightness(250);
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 37, 37}, {2, 250, 250}}));
+    lcd.requests.clear();
+    EXPECT_EQ(display->ACBrightness(), 37);
+    EXPECT_EQ(display->ACBrightness(), 37);
+    EXPECT_EQ(lcd.requests.size(), 2u);  // every read asks the panel
+    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("SetACBright = 37"), QStringLiteral("SetDCBright = 250"),
+                                           QStringLiteral("GetACBright = 37"), QStringLiteral("GetACBright = 37")}));
+}
+
+TEST_F(SysDisplayTest, LevelIndexes) {
+    struct Case {
+        std::vector<std::uint8_t> levels;
+        int bright;
+        int index;
+    };
+    const Case cases[] = {
+        {{10, 20, 40, 70, 100}, 40, 2}, {{10, 20, 40, 70, 100}, 45, 3},
+        {{10, 20, 40, 70, 100}, 10, 0}, {{10, 20, 40, 70, 100}, 100, 4},
+        {{10, 20, 40, 70, 100}, 5, -1}, {{10, 20, 40, 70, 90}, 95, -1},
+        {{10, 20, 20, 70}, 20, 1},      {{}, 50, -1},
+    };
+    for (const Case& c : cases) {
+        Create(c.levels);
+        EXPECT_EQ(display->GetBrightnessIndex(c.bright), c.index) << c.bright;
+    }
+}
+
+TEST_F(SysDisplayTest, LevelsOutsideTheListAreFifty) {
+    Create({10, 20, 40});
+    EXPECT_EQ(display->Levels(0), 10);
+    EXPECT_EQ(display->Levels(2), 40);
+    EXPECT_EQ(display->Levels(3), 50);
+    EXPECT_EQ(display->Levels(-1), 50);
+    Create({});
+    EXPECT_EQ(display->Levels(0), 50);
+    EXPECT_EQ(display->Levels(-1), 50);
+    Create({10, 20, 40, 70});
+    lcd.ac = 45;
+    EXPECT_EQ(display->LevelsIndex(), 3);  // between 40 and 70: the higher one
+}
+
+TEST_F(SysDisplayTest, DestructionRestoresStartupBrightnessAndGamma) {
+    struct Case {
+        bool restoreAtExit;
+        bool gammaReadable;
+        std::vector<TBRIGHTNESS> sentAfterwards;
+        int gammaRestores;
+    };
+    const Case cases[] = {
+        {true, true, {{3, 60, 40}}, 1},
+        {false, true, {}, 1},
+        {true, false, {{3, 60, 40}}, 0},  // a ramp never read is never written back
+    };
+    for (const Case& c : cases) {
+        lcd.ac = 60;
+        lcd.dc = 40;
+        ramp.readable = c.gammaReadable;
+        ramp.restores = 0;
+        Create();
+        display->SetACBrightness(20);
+        display->SetDCBrightness(10);
+        display->SetRestoreAtExit(c.restoreAtExit);
+        lcd.sent.clear();
+        display.reset();
+        EXPECT_EQ(lcd.sent, c.sentAfterwards);
+        EXPECT_EQ(ramp.restores, c.gammaRestores);
+    }
+}
+
+TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
+    Create();
+    display->SetLogEnabled(true);
+    display->SetBrightnessMin(15);
+    display->SetACBrightness(60);  // the value last written, with BrightnessCur still 85
+    lcd.sent.clear();
+
+    screenSaver.running = true;
+    Poll();
+    EXPECT_TRUE(display->InScreenSaver());
+    EXPECT_EQ(display->BrightnessCur(), 60);
+    Poll();  // a second poll that finds it running changes nothing
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}}));
+
+    screenSaver.running = false;
+    Poll();
+    EXPECT_FALSE(display->InScreenSaver());
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}, {1, 60, 60}}));
+    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("SetACBright = 60"), QStringLiteral("KeepBright = 60"),
+                                           QStringLiteral("SetACBright = 15"), QStringLiteral("SetBright = 15"),
+                                           QStringLiteral("SetACBright = 60"), QStringLiteral("RestoreBright = 60")}));
+}
+
+TEST_F(SysDisplayTest, ScreenSaverWithNothingToKeepSendsNothing) {
+    Create();
+    display->SetACBrightness(85);  // equals BrightnessCur
+    lcd.sent.clear();
+    screenSaver.running = true;
+    Poll();
+    screenSaver.running = false;
+    Poll();
+    EXPECT_TRUE(lcd.sent.empty());
+
+    // Entering and leaving once leaves both equal, so the next time is silent too.
+    display->SetACBrightness(60);
+    screenSaver.running = true;
+    Poll();
+    screenSaver.running = false;
+    Poll();
+    lcd.sent.clear();
+    screenSaver.running = true;
+    Poll();
+    EXPECT_TRUE(lcd.sent.empty());
+}
+
+TEST_F(SysDisplayTest, ForcedScreenSaverStateEndsAtTheNextPoll) {
+    Create();
+    display->SetBrightnessMin(15);
+    display->SetACBrightness(60);
+    lcd.sent.clear();
+    display->SetInScreenSaver(true);  // the monitor is being switched off
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}}));
+    Poll();  // no screen saver runs
+    EXPECT_FALSE(display->InScreenSaver());
+    EXPECT_EQ(lcd.sent.back(), (TBRIGHTNESS{1, 60, 60}));
+}
+
+TEST_F(SysDisplayTest, PowerSourceCodes) {
+    struct Case {
+        std::optional<std::uint8_t> status;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {0, false, true},  {1, true, false},  {2, false, true},           {255, false, true},           {3, true, true},
+        {3, false, false}, {254, true, true}, {std::nullopt, true, true}, {std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        Create();
+        power.status = c.before ? AC_LINE_OFFLINE : AC_LINE_ONLINE;
+        Poll();
+        ASSERT_EQ(display->InBattery(), c.before);
+        lcd.onBattery.clear();
+        power.status = c.status;
+        Poll();
+        EXPECT_EQ(display->InBattery(), c.after) << int(c.status.value_or(0)) << " from " << c.before;
+        // The panel is told only about a change of source.
+        EXPECT_EQ(lcd.onBattery, c.after != c.before ? std::vector<bool>{c.after} : std::vector<bool>{});
+    }
+}
+
+TEST_F(SysDisplayTest, SteadyPollsAskThePanelNothing) {
+    Create();
+    power.status = AC_LINE_OFFLINE;
+    Poll();
+    lcd.requests.clear();
+    for (int i = 0; i < 100; ++i) {
+        Poll();
+    }
+    EXPECT_TRUE(lcd.requests.empty());
+}
+
+TEST_F(SysDisplayTest, GammaBuildsOnThePresentRamp) {
+    Create();
+    display->SetGamma(10);
+    ASSERT_EQ(ramp.writes.size(), 1u);
+    EXPECT_EQ(ramp.writes[0][0], 1234);  // entry 0 keeps what was read
+    EXPECT_EQ(ramp.writes[0][127], 32768);
+    EXPECT_EQ(display->Gamma(), 10);
+
+    SetColorGamma(ramp, 0xFFB96E, 22);
+    ASSERT_EQ(ramp.writes.size(), 2u);
+    EXPECT_EQ(ramp.writes[1][0], 1234);
+    EXPECT_EQ(ramp.writes[1][50], 16430);
+
+    ramp.readable = false;
+    display->SetGamma(22);
+    SetColorGamma(ramp, 0xFFB96E, 22);
+    EXPECT_EQ(ramp.writes.size(), 2u);
+}
+
+}  // namespace

@@ -1,1 +1,573 @@
+#include "display/sysfs_backlight.h"
+
+#include "display/lcd_device.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sysfs_backlight_test {
+
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+
+struct BrightnessCall {
+    QString subsystem;
+    QString name;
+    uint raw;
+    bool operator==(const BrightnessCall&) const = default;
+};
+
+void PrintTo(const BrightnessCall& call, std::ostream* os) {
+    *os << call.subsystem.toStdString() << '/' << call.name.toStdString() << '=' << call.raw;
+}
+
+void WriteFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(contents);
+}
+
+// logind's session object as far as the backlight uses it. It records every SetBrightness and
+// answers at once (setting the fake device, as logind would), refuses, or holds the answer back
+// until the test releases it, which is how a test keeps a call in flight.
+class FakeLogindSession : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+
+public:
+    enum class Answer { Done, Refuse, Hold };
+
+    Answer FAnswer = Answer::Done;
+    QString FBrightnessFile;  // what a successful call writes
+    std::vector<BrightnessCall> FCalls;
+
+    // Answers the held calls in order, each as logind would after setting the device.
+    void ReleaseHeld() {
+        for (const QDBusMessage& call : std::exchange(FHeld, {})) {
+            WriteFile(FBrightnessFile, QByteArray::number(call.arguments().at(2).toUInt()) + '\n');
+            FHeldConnection->send(call.createReply());
+        }
+    }
+    void RefuseHeld() {
+        for (const QDBusMessage& call : std::exchange(FHeld, {})) {
+            FHeldConnection->send(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                        QStringLiteral("Not the active session")));
+        }
+    }
+
+public Q_SLOTS:
+    void SetBrightness(const QString& subsystem, const QString& name, uint brightness) {
+        FCalls.push_back({subsystem, name, brightness});
+        switch (FAnswer) {
+            case Answer::Done:
+                WriteFile(FBrightnessFile, QByteArray::number(brightness) + '\n');
+                break;
+            case Answer::Refuse:
+                sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                               QStringLiteral("Not the active session"));
+                break;
+            case Answer::Hold:
+                setDelayedReply(true);
+                FHeld.push_back(message());
+                FHeldConnection.emplace(connection());
+                break;
+        }
+    }
+
+    // Not logind's: the tests' barrier, see SysfsBacklightLogindTest::Settle.
+    void Mark() {}
+
+private:
+    std::vector<QDBusMessage> FHeld;
+    std::optional<QDBusConnection> FHeldConnection;
+};
+
+}  // namespace sysfs_backlight_test
+
+namespace {
+
+using sysfs_backlight_test::BrightnessCall;
+using sysfs_backlight_test::FakeLogindSession;
+using sysfs_backlight_test::kLogindService;
+using sysfs_backlight_test::kSessionInterface;
+using sysfs_backlight_test::kSessionPath;
+using sysfs_backlight_test::WriteFile;
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TBRIGHTNESS Brightness(std::uint8_t policy, std::uint8_t ac, std::uint8_t dc) {
+    TBRIGHTNESS b;
+    b.ucDisplayPolicy = policy;
+    b.ucACBrightness = ac;
+    b.ucDCBrightness = dc;
+    return b;
+}
+
+struct Values {
+    int ac;
+    int dc;
+    bool operator==(const Values&) const = default;
+};
+
+void PrintTo(const Values& v, std::ostream* os) {
+    *os << "ac=" << v.ac << " dc=" << v.dc;
+}
+
+Values Query(LcdDevice& device) {
+    TBRIGHTNESS b = Brightness(0, 0, 0);
+    EXPECT_TRUE(device.QueryDisplayBrightness(b));
+    EXPECT_EQ(b.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
+    return {b.ucACBrightness, b.ucDCBrightness};
+}
+
+// A connection that never reached a bus: the backlight writes the file itself.
+QDBusConnection NoBus() {
+    return QDBusConnection(QStringLiteral("sysfs-backlight-test-no-bus"));
+}
+
+// One backlight device in a sysfs-like tree of its own (<root>/class/backlight/<name>), its
+// attributes ending in a newline as the kernel writes them. Nothing given, no file.
+class FakeBacklight {
+public:
+    FakeBacklight(std::optional<QByteArray> max, std::optional<QByteArray> brightness,
+                  const QString& name = QStringLiteral("intel_backlight"))
+        : FDir(FRoot.filePath(QStringLiteral("class/backlight/") + name)) {
+        EXPECT_TRUE(QDir().mkpath(FDir));
+        WriteFile(FDir + QStringLiteral("/type"), "raw\n");
+        if (max) {
+            WriteFile(FDir + QStringLiteral("/max_brightness"), *max + '\n');
+        }
+        if (brightness) {
+            WriteFile(BrightnessFile(), *brightness + '\n');
+        }
+    }
+
+    QString Root() const { return FRoot.path(); }
+    const QString& Dir() const { return FDir; }
+    QString BrightnessFile() const { return FDir + QStringLiteral("/brightness"); }
+    QByteArray Brightness() const { return ReadFile(BrightnessFile()).trimmed(); }
+    // As the brightness keys would, behind the program's back.
+    void SetBrightness(const QByteArray& raw) const { WriteFile(BrightnessFile(), raw + '\n'); }
+
+private:
+    QTemporaryDir FRoot;
+    QString FDir;
+};
+
+// Collects what the display backends log.
+class DisplayLogCapture {
+public:
+    DisplayLogCapture() {
+        QLoggingCategory::setFilterRules(QStringLiteral("daylume.display.info=true"));
+        FCurrent = this;
+        FPrevious = qInstallMessageHandler(&Handler);
+    }
+    ~DisplayLogCapture() {
+        qInstallMessageHandler(FPrevious);
+        FCurrent = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    qsizetype Count(const QString& part) const { return FLines.filter(part).size(); }
+    QString All() const { return FLines.join(u'\n'); }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (FCurrent != nullptr && qstrcmp(context.category, "daylume.display") == 0) {
+            FCurrent->FLines.append(message);
+        }
+    }
+    static inline DisplayLogCapture* FCurrent = nullptr;
+    QtMessageHandler FPrevious = nullptr;
+    QStringList FLines;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Levels and mappings
+
+std::vector<int> Percents(int step) {
+    std::vector<int> result;
+    for (int p = 0; p <= 100; p += step) {
+        result.push_back(p);
+    }
+    return result;
+}
+
+struct LevelCase {
+    const char* name;
+    std::optional<QByteArray> max;  // nothing: no max_brightness file
+    std::vector<int> expected;
+};
+
+void PrintTo(const LevelCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SysfsBacklightLevelsTest : public ::testing::TestWithParam<LevelCase> {};
+
+// The entries past the count belong to the caller and must keep what it put there.
+TEST_P(SysfsBacklightLevelsTest, ListsOneLevelPerStepOrEveryPercent) {
+    const FakeBacklight fake(GetParam().max, "1");
+    SysfsBacklight device(fake.Dir(), NoBus());
+    TBRIGHTNESSLIST levels;
+    levels.fill(0xAA);
+    const std::vector<int>& expected = GetParam().expected;
+    ASSERT_EQ(device.QuerySupportedBrightness(levels), static_cast<int>(expected.size()));
+    EXPECT_EQ(std::vector<int>(levels.begin(), levels.begin() + expected.size()), expected);
+    EXPECT_EQ(levels[expected.size()], 0xAA);
+    EXPECT_EQ(levels[255], 0xAA);
+}
+
+INSTANTIATE_TEST_SUITE_P(SysfsBacklight, SysfsBacklightLevelsTest,
+                         ::testing::Values(LevelCase{"Ten", "10", Percents(10)},
+                                           LevelCase{"EightHalvesRoundUp", "8", {0, 13, 25, 38, 50, 63, 75, 88, 100}},
+                                           LevelCase{"Seven", "7", {0, 14, 29, 43, 57, 71, 86, 100}},
+                                           LevelCase{"OneOnOff", "1", {0, 100}},
+                                           LevelCase{"Hundred", "100", Percents(1)},
+                                           LevelCase{"JustAboveHundred", "101", Percents(1)},
+                                           LevelCase{"FinerThanPercent", "120000", Percents(1)},
+                                           LevelCase{"PaddedWithBlanks", "  10 ", Percents(10)},
+                                           LevelCase{"Zero", "0", {}}, LevelCase{"Negative", "-3", {}},
+                                           LevelCase{"NotANumber", "lots", {}}, LevelCase{"TrailingJunk", "10x", {}},
+                                           LevelCase{"Empty", "", {}}, LevelCase{"Missing", std::nullopt, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SysfsBacklightMappingTest, PercentToRaw) {
+    struct Row {
+        int percent;
+        int max;
+        int raw;
+    };
+    const std::vector<Row> rows = {
+        {0, 10, 1},       // raw 0 would switch the panel off
+        {0, 96000, 1},    //
+        {3, 15, 1},       // 0.45 rounds to 0, written as 1 too
+        {-5, 100, 1},     //
+        {1, 96000, 960},  //
+        {50, 255, 128},   // 127.5: halves round up
+        {10, 15, 2},      // 1.5
+        {4, 15, 1},       // 0.6
+        {100, 255, 255},  //
+        {101, 255, 255},  // the record holds up to 255 %
+        {255, 96000, 96000},
+        {0, 1, 1},                  // a panel that is only on or off stays on
+        {100, 1, 1},                //
+        {50, 0, 0},                 // no range: nothing to map to
+        {100, -1, 0},               //
+        {99, 100000000, 99000000},  // past 32 bits on the way
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(SysfsBacklight::PercentToRaw(row.percent, row.max), row.raw) << row.percent << "% of " << row.max;
+    }
+}
+
+TEST(SysfsBacklightMappingTest, RawToPercent) {
+    struct Row {
+        int raw;
+        int max;
+        int percent;
+    };
+    const std::vector<Row> rows = {
+        {1, 10, 10},         {128, 255, 50}, {127, 255, 50},
+        {1, 8, 13},          {1, 96000, 0},  {0, 96000, 0},
+        {96000, 96000, 100}, {5, 0, 0},      {50000000, 100000000, 50},
+        {-3, 10, 0},         {11, 10, 100},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(SysfsBacklight::RawToPercent(row.raw, row.max), row.percent) << row.raw << " of " << row.max;
+    }
+}
+
+// Every level the panel advertises must read back as itself once written, or the program would
+// keep correcting a value it can never reach; only 0 % comes back as the lowest lit step.
+TEST(SysfsBacklightMappingTest, AdvertisedLevelsReadBackAsThemselves) {
+    for (const int max : {1, 3, 7, 8, 10, 99, 100, 101, 255, 937, 96000, 120000}) {
+        TBRIGHTNESSLIST levels{};
+        const int count = SysfsBacklight::LevelList(max, levels);
+        for (int i = 0; i < count; ++i) {
+            const int raw = SysfsBacklight::PercentToRaw(levels[i], max);
+            const int expected = levels[i] == 0 ? SysfsBacklight::RawToPercent(1, max) : levels[i];
+            EXPECT_EQ(SysfsBacklight::RawToPercent(raw, max), expected) << int{levels[i]} << "% of " << max;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Without logind: the brightness file
+
+TEST(SysfsBacklightDirectTest, WritesTheRawValueOverTheOldOne) {
+    const FakeBacklight fake("96000", "96000");
+    SysfsBacklight device(fake.Dir(), NoBus());
+    EXPECT_EQ(device.Name(), QStringLiteral("intel_backlight"));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 1, 0)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("960"));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 0, 0)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("1"));
+}
+
+// The panel has one brightness; the device keeps the value of the other source and shows it when
+// the source changes. The present source's value is what the panel really has, keys included.
+TEST(SysfsBacklightDirectTest, PanelShowsTheValueOfThePresentSource) {
+    const FakeBacklight fake("100", "40");
+    SysfsBacklight device(fake.Dir(), NoBus());
+    EXPECT_EQ(Query(device), (Values{40, 40}));
+
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 99)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("70"));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_DC, 99, 20)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("70"));
+    EXPECT_EQ(Query(device), (Values{70, 20}));
+
+    device.SetOnBattery(true);
+    EXPECT_EQ(fake.Brightness(), QByteArray("20"));
+    EXPECT_EQ(Query(device), (Values{70, 20}));
+
+    fake.SetBrightness("35");
+    EXPECT_EQ(Query(device), (Values{70, 35}));
+
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 80, 10)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("10"));
+    device.SetOnBattery(false);
+    EXPECT_EQ(fake.Brightness(), QByteArray("80"));
+    EXPECT_EQ(Query(device), (Values{80, 10}));
+
+    for (const std::uint8_t policy : {0, 4, 255}) {
+        EXPECT_FALSE(device.SetDisplayBrightness(Brightness(policy, 5, 5))) << int{policy};
+    }
+    EXPECT_EQ(fake.Brightness(), QByteArray("80"));
+    EXPECT_EQ(Query(device), (Values{80, 10}));
+}
+
+// A device can go away while the program runs (an external monitor's backlight, a driver reload).
+TEST(SysfsBacklightDirectTest, VanishedDeviceFailsQuietly) {
+    const FakeBacklight fake("100", "40");
+    SysfsBacklight device(fake.Dir(), NoBus());
+    ASSERT_TRUE(QDir(fake.Dir()).removeRecursively());
+
+    TBRIGHTNESS b = Brightness(9, 8, 7);
+    EXPECT_FALSE(device.QueryDisplayBrightness(b));
+    EXPECT_EQ(b.ucDisplayPolicy, 9);
+    EXPECT_EQ(b.ucACBrightness, 8);
+    EXPECT_EQ(b.ucDCBrightness, 7);
+    TBRIGHTNESSLIST levels;
+    levels.fill(0xAA);
+    EXPECT_EQ(device.QuerySupportedBrightness(levels), 0);
+    EXPECT_EQ(levels[0], 0xAA);
+    EXPECT_FALSE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 50, 50)));
+    device.SetOnBattery(true);
+    device.SetOnBattery(false);
+    EXPECT_FALSE(QFileInfo::exists(fake.Dir())) << "nothing may be created in place of the device";
+}
+
+// Root may write any file, so the write is made to fail by a brightness that is a folder. The
+// program sets the panel every minute; the log must not grow with it.
+TEST(SysfsBacklightDirectTest, UnwritableBrightnessIsLoggedOnce) {
+    const FakeBacklight fake("100", std::nullopt);
+    ASSERT_TRUE(QDir().mkpath(fake.BrightnessFile()));
+    DisplayLogCapture log;
+    SysfsBacklight device(fake.Dir(), NoBus());
+    TBRIGHTNESS b = Brightness(9, 8, 7);
+    EXPECT_FALSE(device.QueryDisplayBrightness(b));
+    EXPECT_EQ(b.ucACBrightness, 8);
+    for (int minute = 0; minute < 3; ++minute) {
+        EXPECT_FALSE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 30 + minute, 0)));
+    }
+    EXPECT_EQ(log.Count(QStringLiteral("cannot write")), 1) << log.All().toStdString();
+    EXPECT_TRUE(QFileInfo(fake.BrightnessFile()).isDir());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through logind, on a bus of the test's own
+
+class SysfsBacklightLogindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        }
+        FDaemon.start(daemon,
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(FDaemon.waitForStarted(5000));
+        ASSERT_TRUE(FDaemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(FDaemon.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+
+        FLogind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
+        ASSERT_TRUE(FLogind.registerService(kLogindService));
+        ASSERT_TRUE(FLogind.registerObject(kSessionPath, &FSession, QDBusConnection::ExportAllSlots));
+        FBus = QDBusConnection::connectToBus(address, QStringLiteral("backlight"));
+        ASSERT_TRUE(FBus.isConnected());
+        FSession.FBrightnessFile = FFake.BrightnessFile();
+    }
+
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("backlight"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+        FDaemon.kill();
+        FDaemon.waitForFinished(5000);
+    }
+
+    // Returns once everything the backlight has sent so far has reached the fake session, and the
+    // session's answers so far have reached the backlight: the bus keeps the order of one
+    // connection's messages, so a call made on the backlight's connection now is answered after them.
+    bool Settle() {
+        QDBusPendingCallWatcher marker(FBus.asyncCall(
+            QDBusMessage::createMethodCall(kLogindService, kSessionPath, kSessionInterface, QStringLiteral("Mark"))));
+        bool answered = false;
+        QObject::connect(&marker, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+        return QTest::qWaitFor([&answered] { return answered; }, 5000);
+    }
+
+    bool WaitForCalls(std::size_t count) {
+        return QTest::qWaitFor([&] { return FSession.FCalls.size() >= count; }, 5000);
+    }
+
+    std::vector<uint> Raws() const {
+        std::vector<uint> raws;
+        for (const BrightnessCall& call : FSession.FCalls) {
+            raws.push_back(call.raw);
+        }
+        return raws;
+    }
+
+    FakeBacklight FFake{"100", "40"};
+    FakeLogindSession FSession;
+    QProcess FDaemon;
+    QDBusConnection FLogind{QString()};
+    QDBusConnection FBus{QString()};
+};
+
+TEST_F(SysfsBacklightLogindTest, AsksLogindForTheDeviceAndRawStep) {
+    const FakeBacklight fake("96000", "48000", QStringLiteral("acpi_video0"));
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    SysfsBacklight device(fake.Dir(), FBus);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
+    ASSERT_TRUE(WaitForCalls(1));
+    EXPECT_EQ(FSession.FCalls.front(),
+              (BrightnessCall{QStringLiteral("backlight"), QStringLiteral("acpi_video0"), 24000}));
+    EXPECT_EQ(fake.Brightness(), QByteArray("48000")) << "logind writes the file, not the program";
+}
+
+// Only one call is in flight; of the requests made meanwhile only the newest is sent after it.
+TEST_F(SysfsBacklightLogindTest, LatestRequestWinsWhileACallIsInFlight) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    SysfsBacklight device(FFake.Dir(), FBus);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 10, 0)));
+    for (const std::uint8_t percent : {20, 30, 60}) {
+        ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, percent, 0)));
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Raws(), (std::vector<uint>{10}));
+
+    FSession.ReleaseHeld();
+    ASSERT_TRUE(WaitForCalls(2));
+    FSession.ReleaseHeld();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Raws(), (std::vector<uint>{10, 60}));
+    EXPECT_EQ(FFake.Brightness(), QByteArray("60"));
+}
+
+// The brightness put back at exit is often set just before the device goes away, behind a call
+// whose answer the program will no longer wait for.
+TEST_F(SysfsBacklightLogindTest, WaitingRequestIsSentWhenTheDeviceGoesAway) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    auto device = std::make_unique<SysfsBacklight>(FFake.Dir(), FBus);
+    ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 10, 10)));
+    ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 70, 70)));
+    device.reset();
+    ASSERT_TRUE(WaitForCalls(2));
+    EXPECT_EQ(Raws(), (std::vector<uint>{10, 70}));
+}
+
+// A switch of power source while a write is on its way: the device still reads the old value,
+// which may equal the new source's, yet the write in flight will change it.
+TEST_F(SysfsBacklightLogindTest, SwitchingSourceQueuesBehindAWriteInFlight) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    SysfsBacklight device(FFake.Dir(), FBus);  // AC and DC start at 40, as the panel is
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 0)));
+    device.SetOnBattery(true);
+    ASSERT_TRUE(WaitForCalls(1));
+    FSession.ReleaseHeld();
+    ASSERT_TRUE(WaitForCalls(2));
+    FSession.ReleaseHeld();
+    EXPECT_EQ(FFake.Brightness(), QByteArray("40"));
+
+    // Nothing pending: a source whose value the panel already shows costs no call.
+    FSession.FAnswer = FakeLogindSession::Answer::Done;
+    device.SetOnBattery(false);
+    ASSERT_TRUE(WaitForCalls(3));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_DC, 0, 70)));
+    device.SetOnBattery(true);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Raws(), (std::vector<uint>{70, 40, 70}));
+    EXPECT_EQ(Query(device), (Values{70, 70}));
+}
+
+TEST_F(SysfsBacklightLogindTest, RefusalFallsBackToTheFileForTheRestOfTheRun) {
+    FSession.FAnswer = FakeLogindSession::Answer::Refuse;
+    DisplayLogCapture log;
+    SysfsBacklight device(FFake.Dir(), FBus);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FFake.Brightness() == "25"; }, 5000));
+
+    for (const int percent : {30, 35}) {
+        device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, static_cast<std::uint8_t>(percent), 0));
+        EXPECT_EQ(FFake.Brightness(), QByteArray::number(percent)) << "written at once";
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(FSession.FCalls.size(), 1U);
+    EXPECT_EQ(log.Count(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied: Not the active session")), 1)
+        << log.All().toStdString();
+}
+
+TEST_F(SysfsBacklightLogindTest, RefusalWritesTheLatestRequest) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    SysfsBacklight device(FFake.Dir(), FBus);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 50, 0)));
+    ASSERT_TRUE(WaitForCalls(1));
+    FSession.RefuseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FFake.Brightness() == "50"; }, 5000));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Raws(), (std::vector<uint>{25}));
+}
+
+// logind knows only the real /sys: asked about a test's or a demo's tree it would set the
+// machine's own panel of the same name.
+TEST_F(SysfsBacklightLogindTest, OtherSysfsRootIsNeverSentToLogind) {
+    QTemporaryDir stateDir;
+    const auto device = CreateLcdDevice(FFake.Root(), QString(), stateDir.filePath(QStringLiteral("panel")), FBus);
+    ASSERT_EQ(device->Name(), QStringLiteral("intel_backlight"));
+    ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
+    EXPECT_EQ(FFake.Brightness(), QByteArray("25"));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(FSession.FCalls.empty());
+}
+
+}  // namespace
+
+#include "sysfs_backlight_test.moc"

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/adjustment_cycle.h"
+#include "display/gamma_ramp.h"
+#include "display/lcd_device.h"
+#include "display/power_source.h"
+#include "display/screen_saver_probe.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+// The program's only way to the panel: its brightness levels, its mains (AC) and battery (DC)
+// brightness, the limits the rest of the program shares, the power source and screen-saver watch
+// (four times a second), and the brightness and gamma ramp found at start, which are put back when
+// the component goes.
+//
+// Brightness values are percentages in a byte and are sent as given: this component neither clamps
+// them to 0..100 nor snaps them to a supported level. Device requests fail quietly: a panel that
+// cannot be read has no levels and reads 0 for AC and DC.
+class TSysDisplay : public QObject, public CycleDisplay {
+    Q_OBJECT
+
+public:
+    // Takes over the backends; reads the panel's brightness, its levels and the gamma ramp, and
+    // starts the 250 ms watch.
+    TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
+                std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
+                QObject* owner = nullptr);
+    // Stops the watch, writes back the gamma ramp read at start (when it could be read), and, with
+    // RestoreAtExit, the start-up AC and DC brightness.
+    ~TSysDisplay() override;
+
+    const QStringList& Log() const { return FLog; }
+    bool LogEnabled() const { return FLogEnabled; }
+    void SetLogEnabled(bool value) { FLogEnabled = value; }
+    bool RestoreAtExit() const { return FRestoreStartupValueAtExit; }
+    void SetRestoreAtExit(bool value) { FRestoreStartupValueAtExit = value; }
+    std::uint8_t Mode() const { return FBrightnessModee; }
+    void SetMode(std::uint8_t value) { FBrightnessModee = value; }
+
+    bool InBattery() const override { return FInBattery; }
+    bool InScreenSaver() const override { return FInScreenSaver; }
+    // Entering dims the panel to BrightnessMin and remembers the AC value last written in
+    // BrightnessCur; leaving puts BrightnessCur back. Nothing happens when the state stays.
+    void SetInScreenSaver(bool value);
+
+    std::uint8_t BrightnessNor() const { return FBrightnessNor; }
+    void SetBrightnessNor(std::uint8_t value) { FBrightnessNor = value; }
+    std::uint8_t BrightnessCur() const { return FBrightnessCur; }
+    void SetBrightnessCur(std::uint8_t value) { FBrightnessCur = value; }
+    std::uint8_t BrightnessMin() const override { return FBrightnessMin; }
+    void SetBrightnessMin(std::uint8_t value) { FBrightnessMin = value; }
+    std::uint8_t BrightnessMax() const { return FBrightnessMax; }
+    void SetBrightnessMax(std::uint8_t value) { FBrightnessMax = value; }
+
+    // Reads ask the device each time; writes send the value with the AC or DC policy.
+    std::uint8_t ACBrightness() override;
+    void SetACBrightness(std::uint8_t value) override;
+    std::uint8_t DCBrightness();
+    void SetDCBrightness(std::uint8_t value) override;
+
+    // A power-law gamma ramp from a gamma number in tenths (10 is linear, limited to 2..44); the
+    // getter gives the number last applied.
+    std::uint16_t Gamma() const { return FGamma; }
+    void SetGamma(std::uint16_t value);
+
+    int LevelsCount() const { return _SysBrightnessListCount; }
+    // The index of the present AC brightness in the level list (one device read).
+    int LevelsIndex();
+    // The level at index; 50 outside 0 .. LevelsCount - 1.
+    std::uint8_t Levels(int index) const;
+    // The first index whose level equals bright; else the index of the higher of two neighbouring
+    // levels that bright lies between; else -1.
+    int GetBrightnessIndex(int bright) const;
+
+    // The gamma ramp backend, for the colour-tinted ramp of the window.
+    GammaRamp& GammaDevice() { return *FGammaRamp; }
+
+public Q_SLOTS:
+    // The 250 ms watch: power source, then screen saver.
+    void CheckSystemState();
+
+private:
+    TBRIGHTNESS GetSysBrightness();
+    void SetSysBrightness(const TBRIGHTNESS& value);
+    void GetSysBrightnessList();
+    void AddLog(const char* format, int value);
+
+    std::unique_ptr<LcdDevice> FDevice;
+    std::unique_ptr<PowerSource> FPower;
+    std::unique_ptr<ScreenSaverProbe> FScreenSaver;
+    std::unique_ptr<GammaRamp> FGammaRamp;
+
+    quintptr FWindowHandle = 0;  // the component has no window of its own
+    bool FRestoreStartupValueAtExit = true;
+    bool FInBattery = false;
+    bool FInScreenSaver = false;
+    std::uint8_t FBrightnessModee = 1;
+    TBRIGHTNESS FBrightness{};  // a second copy of the start-up record
+    std::uint8_t FBrightnessAC = 0;
+    std::uint8_t FBrightnessDC = 0;
+    std::uint8_t FBrightnessMin = 25;
+    std::uint8_t FBrightnessMax = 85;
+    std::uint8_t FBrightnessCur = 85;
+    std::uint8_t FBrightnessNor = 0;
+    TBRIGHTNESS _SysBrightness{};  // read at start, sent back at the end
+    TBRIGHTNESSLIST _SysBrightnessList{};
+    std::int32_t _SysBrightnessListCount = 0;
+    QTimer* FTimer = nullptr;
+    std::uint16_t FGamma = 0;
+    TGammaRamp FSysGamma{};
+    bool FSysGammaRead = false;
+    QStringList FLog;
+    bool FLogEnabled = false;
+};
+
+// Applies the colour-tinted gamma ramp of color (0xRRGGBB) and a gamma number in tenths, starting
+// from the present ramp; nothing happens when the ramp cannot be read.
+void SetColorGamma(GammaRamp& device, std::uint32_t color, int gamma);
