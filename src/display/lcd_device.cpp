@@ -110,9 +110,10 @@ std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QStri
 
     const QString chosen = ChooseBacklightDevice(backlightDir, backlightName);
     if (chosen.isEmpty()) {
-        qCInfo(lcDisplay).noquote()
-            << QStringLiteral("No usable backlight device under %1; using the simulated panel").arg(backlightDir);
-        return std::make_unique<SimulatedLcdDevice>(stateFile);
+        // There is a panel, but none we can drive: pretending with a simulated one would hide that.
+        qCWarning(lcDisplay).noquote()
+            << QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(backlightDir);
+        return std::make_unique<UnavailableLcdDevice>();
     }
     qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
     // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's

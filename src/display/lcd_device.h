@@ -68,7 +68,8 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
 // as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel". The device that
 // ChooseBacklightDevice picks is driven through logind on systemBus (see SysfsBacklight); a bus
 // that is not connected, or a sysfsRoot other than "/sys", means writing its brightness file
-// directly. "simulated", or a machine without any usable backlight device, gives the simulated
-// panel. The choice and why are logged.
+// directly. "simulated", or a machine without any backlight device, gives the simulated panel; a
+// machine whose backlight devices are all unusable gets the unavailable panel. The choice and why
+// are logged.
 std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
                                            const QString& simulatedStateFile, const QDBusConnection& systemBus);

@@ -19,6 +19,7 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
 
     FTimer = new QTimer(this);
     FTimer->setInterval(250);
+    FTimer->setTimerType(Qt::PreciseTimer);
     connect(FTimer, &QTimer::timeout, this, &TSysDisplay::CheckSystemState);
     FTimer->start();
 }

@@ -15,6 +15,8 @@
 #include "display/x_screen_saver_probe.h"
 #endif
 #if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
+#include "display/x_connection.h"
+
 #include <X11/Xlib.h>
 #endif
 
@@ -47,7 +49,7 @@ class TXConnection final : public QObject {
 public:
     explicit TXConnection(Display* display) : FDisplay(display) {}
     ~TXConnection() override {
-        if (FDisplay) {
+        if (FDisplay && !XConnectionLost()) {
             XCloseDisplay(FDisplay);
         }
     }
@@ -61,7 +63,10 @@ private:
 }  // namespace
 
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment) {
-    const QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"), QStringLiteral("/sys"));
+    QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
+    if (sysfsRoot.isEmpty()) {
+        sysfsRoot = QStringLiteral("/sys");
+    }
     std::unique_ptr<LcdDevice> device =
         CreateLcdDevice(sysfsRoot, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")),
                         environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE")), QDBusConnection::systemBus());
@@ -76,7 +81,9 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
         environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
         x = XOpenDisplay(environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
-        if (!x) {
+        if (x) {
+            WatchXConnection(x);
+        } else {
             qCInfo(lcDisplay, "cannot open the X display; no gamma ramp and no X screen-saver state");
         }
     }

@@ -70,8 +70,10 @@ bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
         return false;
     }
     // The panel shows one value: the present source's is whatever the device holds now, which
-    // also tells of a change made with the brightness keys; the other one only lives here.
-    const auto actual = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
+    // also tells of a change made with the brightness keys; the other one only lives here. While a
+    // write is still on its way the device holds the old value, and the one asked for is the truth.
+    const bool writing = FInFlight.has_value() || FWaiting.has_value();
+    const auto actual = writing ? (FOnBattery ? FDC : FAC) : static_cast<std::uint8_t>(RawToPercent(*raw, *max));
     brightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
     brightness.ucACBrightness = FOnBattery ? FAC : actual;
     brightness.ucDCBrightness = FOnBattery ? actual : FDC;

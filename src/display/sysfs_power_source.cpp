@@ -168,7 +168,8 @@ void SysfsPowerSource::Scan() {
         const QByteArray supplyDir = dir + '/' + name;
         const QByteArray type = ReadAttributeOnce(supplyDir, "type");
         if (type.isEmpty()) {
-            qCInfo(lcDisplay) << "Power supply" << name << "has no readable type";
+            // Debug only: a supply that stays unreadable is looked at again every few seconds.
+            qCDebug(lcDisplay) << "Power supply" << name << "has no readable type";
             ++FUnreadableSupplies;
             continue;
         }
@@ -185,7 +186,7 @@ void SysfsPowerSource::Scan() {
             supply.StatusFd = OpenAttribute(supplyDir, "status");
             if (supply.StatusFd < 0) {
                 const int error = errno;
-                qCInfo(lcDisplay) << "Battery" << name << "has no readable status -" << std::strerror(error);
+                qCDebug(lcDisplay) << "Battery" << name << "has no readable status -" << std::strerror(error);
                 CloseFd(supply.PresentFd);
                 ++FUnreadableSupplies;
                 continue;
@@ -194,8 +195,8 @@ void SysfsPowerSource::Scan() {
             supply.OnlineFd = OpenAttribute(supplyDir, "online");
             if (supply.OnlineFd < 0) {
                 const int error = errno;
-                qCInfo(lcDisplay) << "Power supply" << name << "of type" << type << "has no readable online state -"
-                                  << std::strerror(error);
+                qCDebug(lcDisplay) << "Power supply" << name << "of type" << type << "has no readable online state -"
+                                   << std::strerror(error);
                 // A supply without that attribute cannot tell; one that has it but hides it leaves
                 // the question open.
                 if (error != ENOENT) {
@@ -309,8 +310,8 @@ std::optional<std::uint8_t> SysfsPowerSource::ACLineStatus() {
         status = Evaluate(readFailed);
     }
     if (!FReported || status != FLastStatus) {
-        qCInfo(lcDisplay) << "Power source:" << StatusName(status) << "from" << FSupplies.size() << "supplies"
-                          << (readFailed ? "(some unreadable)" : "");
+        qCInfo(lcDisplay).noquote() << "Power source:" << StatusName(status) << "from" << FSupplies.size()
+                                    << (readFailed ? "supplies (some unreadable)" : "supplies");
         FReported = true;
         FLastStatus = status;
     }

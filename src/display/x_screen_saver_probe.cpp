@@ -4,6 +4,8 @@
 
 #include <QSocketNotifier>
 
+#include "display/x_connection.h"
+
 // Xlib's macros (None, Bool, Status) clash with Qt's names; it comes last.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -41,13 +43,16 @@ XScreenSaverProbe::XScreenSaverProbe(_XDisplay* display, QObject* parent) : QObj
 
 XScreenSaverProbe::~XScreenSaverProbe() {
     delete FNotifier;
-    if (FAvailable) {
+    if (FAvailable && !XConnectionLost()) {
         XScreenSaverSelectInput(FDisplay, DefaultRootWindow(FDisplay), 0);
         XFlush(FDisplay);
     }
 }
 
 bool XScreenSaverProbe::Running() {
+    if (XConnectionLost()) {
+        return false;
+    }
     // The connection may be shared (the gamma ramps use it too): a round trip made there reads our
     // events into Xlib's queue, and the socket then has nothing left to wake us with. Looking at
     // that queue costs no system call.
@@ -62,6 +67,14 @@ bool XScreenSaverProbe::Available() const {
 }
 
 void XScreenSaverProbe::DrainEvents() {
+    if (XConnectionLost()) {
+        // A closed socket stays readable: stop listening, or the loop would spin.
+        if (FNotifier) {
+            FNotifier->setEnabled(false);
+        }
+        FRunning = false;
+        return;
+    }
     // XPending reads what the socket holds and flushes our requests; XNextEvent then never waits.
     while (XPending(FDisplay) > 0) {
         XEvent event;

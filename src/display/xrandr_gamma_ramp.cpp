@@ -1,6 +1,7 @@
 #include "display/xrandr_gamma_ramp.h"
 
 #include "display/display_log.h"
+#include "display/x_connection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -95,7 +96,7 @@ XRandrGammaRamp::XRandrGammaRamp(Display* display) {
                           std::vector<unsigned short>(gamma->green, gamma->green + size),
                           std::vector<unsigned short>(gamma->blue, gamma->blue + size)});
     }
-    if (_crtcs.empty()) {
+    if (_crtcs.empty() || XConnectionLost()) {
         qCInfo(lcDisplay) << "No CRTC of the X screen has a gamma ramp; gamma ramps are unavailable";
     } else {
         qCInfo(lcDisplay) << "Saved the gamma ramps of" << _crtcs.size() << "CRTC(s), first of size"
@@ -106,7 +107,7 @@ XRandrGammaRamp::XRandrGammaRamp(Display* display) {
 XRandrGammaRamp::~XRandrGammaRamp() = default;
 
 bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
-    if (_crtcs.empty()) {
+    if (_crtcs.empty() || XConnectionLost()) {
         return false;
     }
     const TCrtcRamp& first = _crtcs.front();
@@ -122,7 +123,7 @@ bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
 }
 
 bool XRandrGammaRamp::Write(const TGammaRamp& ramp) {
-    if (_crtcs.empty()) {
+    if (_crtcs.empty() || XConnectionLost()) {
         return false;
     }
     for (const TCrtcRamp& crtc : _crtcs) {
@@ -136,7 +137,7 @@ bool XRandrGammaRamp::Write(const TGammaRamp& ramp) {
 }
 
 void XRandrGammaRamp::RestoreSaved() {
-    if (_crtcs.empty()) {
+    if (_crtcs.empty() || XConnectionLost()) {
         return;
     }
     for (const TCrtcRamp& crtc : _crtcs) {

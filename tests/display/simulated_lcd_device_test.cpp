@@ -296,7 +296,7 @@ TEST(CreateLcdDeviceTest, SimulatedOnRequestEvenWithABacklight) {
 }
 
 // Which panel is picked, and why, is what someone debugging a dark screen reads first.
-TEST(CreateLcdDeviceTest, LogsWhyTheSimulatedPanelIsUsed) {
+TEST(CreateLcdDeviceTest, LogsWhichPanelIsUsedAndWhy) {
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("panel"));
     {
@@ -320,9 +320,9 @@ TEST(CreateLcdDeviceTest, LogsWhyTheSimulatedPanelIsUsed) {
         FakeSysfs sysfs;
         sysfs.Add({"acpi_video0", "firmware", "0"});  // unusable: the folder has devices, none to drive
         DisplayLogCapture log;
-        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("simulated"));
+        EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("unavailable"));
         EXPECT_TRUE(log.Lines().contains(
-            QStringLiteral("No usable backlight device under %1; using the simulated panel").arg(sysfs.BacklightDir())))
+            QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(sysfs.BacklightDir())))
             << log.Lines().join(u'\n').toStdString();
     }
 }

@@ -490,6 +490,20 @@ TEST_F(SysfsBacklightLogindTest, LatestRequestWinsWhileACallIsInFlight) {
     EXPECT_EQ(FFake.Brightness(), QByteArray("60"));
 }
 
+// The adjustment cycle and the script read the brightness back right after setting it; until
+// logind has acted the device still holds the old value, which must not be taken for the new one.
+TEST_F(SysfsBacklightLogindTest, ReadBackWhileAWriteIsOnItsWayGivesTheNewValue) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    SysfsBacklight device(FFake.Dir(), FBus);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 0)));
+    TBRIGHTNESS read{};
+    ASSERT_TRUE(device.QueryDisplayBrightness(read));
+    EXPECT_EQ(read.ucACBrightness, 70);
+    EXPECT_EQ(FFake.Brightness(), QByteArray("40"));  // the device itself has not changed yet
+    FSession.ReleaseHeld();
+    ASSERT_TRUE(Settle());
+}
+
 // The brightness put back at exit is often set just before the device goes away, behind a call
 // whose answer the program will no longer wait for.
 TEST_F(SysfsBacklightLogindTest, WaitingRequestIsSentWhenTheDeviceGoesAway) {
