@@ -1,6 +1,5 @@
 #include "display/sys_display.h"
 
-#include "display/display_log.h"
 
 TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                          std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
@@ -150,7 +149,6 @@ void TSysDisplay::CheckSystemState() {
                 break;  // no meaning: keep what we know
         }
         if (FInBattery != wasInBattery) {
-            qCInfo(lcDisplay, "power source: %s", FInBattery ? "battery" : "mains");
             FDevice->SetOnBattery(FInBattery);
         }
     }
