@@ -1,6 +1,5 @@
 #include "display/sys_display.h"
 
-
 TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                          std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                          QObject* owner)
