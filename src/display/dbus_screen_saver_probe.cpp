@@ -98,7 +98,9 @@ void DBusScreenSaverProbe::AskActive(TService& service) {
                     // No such service, or one that does not keep the state (NotSupported, UnknownMethod):
                     // either way it cannot say that the screen saver runs.
                     const QDBusError error = reply.error();
-                    if (error.type() == QDBusError::ServiceUnknown) {
+                    // Without auto-start an absent service answers NameHasNoOwner.
+                    if (error.type() == QDBusError::ServiceUnknown ||
+                        error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
                         qCDebug(lcDisplay) << "Screen saver:" << service.Name << "is not there";
                     } else {
                         qCInfo(lcDisplay) << "Screen saver:" << service.Name << "does not tell its state -"
