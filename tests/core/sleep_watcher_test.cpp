@@ -1,12 +1,11 @@
 #include "core/minute_timer.h"
 
 #include "fakes/fake_clock.h"
+#include "fakes/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -17,23 +16,16 @@ namespace {
 class SleepWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        if (!FDaemon.Installed()) {
+            GTEST_SKIP() << FDaemon.Why().toStdString();
         }
-        FDaemon.start(daemon,
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(FDaemon.waitForStarted(5000));
-        ASSERT_TRUE(FDaemon.waitForReadyRead(5000));
-        FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-        ASSERT_FALSE(FAddress.isEmpty());
+        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
+        FAddress = FDaemon.Address();
     }
 
     void TearDown() override {
         QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
-        FDaemon.kill();
-        FDaemon.waitForFinished(5000);
     }
 
     void SendPrepareForSleep(QDBusConnection& logind, bool sleeping) {
@@ -44,7 +36,7 @@ protected:
         ASSERT_TRUE(logind.send(signal));
     }
 
-    QProcess FDaemon;
+    PrivateBus FDaemon;
     QString FAddress;
 };
 

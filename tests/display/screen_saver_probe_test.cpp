@@ -3,6 +3,9 @@
 #include "display/x_screen_saver_probe.h"
 #endif
 
+#include "fakes/private_bus.h"
+#include "fakes/private_x_server.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -92,16 +95,11 @@ const TServiceName Gnome{"Gnome", "org.gnome.ScreenSaver", "/org/gnome/ScreenSav
 class DBusScreenSaverProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        if (!FDaemon.Installed()) {
+            GTEST_SKIP() << FDaemon.Why().toStdString();
         }
-        FDaemon.start(daemon,
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(FDaemon.waitForStarted(WaitMs));
-        ASSERT_TRUE(FDaemon.waitForReadyRead(WaitMs));
-        const QString address = QString::fromUtf8(FDaemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
+        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
+        const QString& address = FDaemon.Address();
         FProbeBus = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
         FSaverBus = QDBusConnection::connectToBus(address, QStringLiteral("saver"));
         ASSERT_TRUE(FProbeBus.isConnected());
@@ -111,8 +109,6 @@ protected:
     void TearDown() override {
         QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
         QDBusConnection::disconnectFromBus(QStringLiteral("saver"));
-        FDaemon.kill();
-        FDaemon.waitForFinished(WaitMs);
     }
 
     void Publish(FakeScreenSaver& saver, const TServiceName& name) {
@@ -147,7 +143,7 @@ protected:
         FProbeBus.disconnect(QString(), path, interface, QStringLiteral("Marker"), &receiver, SLOT(OnMarker()));
     }
 
-    QProcess FDaemon;
+    PrivateBus FDaemon;
     QDBusConnection FProbeBus{QString()};
     QDBusConnection FSaverBus{QString()};
 };
@@ -218,23 +214,11 @@ TEST_F(DBusScreenSaverProbeTest, FollowsTheServiceComingAndGoing) {
 class XScreenSaverProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            GTEST_SKIP() << "Xvfb is not installed";
+        if (!FServer.Installed()) {
+            GTEST_SKIP() << FServer.Why().toStdString();
         }
-        FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("640x480x24")});
-        ASSERT_TRUE(FServer.waitForStarted(WaitMs));
-        // The server writes its display number once it takes connections.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                FServer.waitForReadyRead(50);
-                return FServer.canReadLine();
-            },
-            WaitMs))
-            << FServer.readAllStandardError().toStdString();
-        FDisplayName = QStringLiteral(":") + QString::fromLatin1(FServer.readLine()).trimmed();
+        ASSERT_TRUE(FServer.Started()) << FServer.Why().toStdString();
+        FDisplayName = FServer.DisplayName();
         FDisplay = XOpenDisplay(FDisplayName.toLatin1().constData());
         ASSERT_NE(FDisplay, nullptr) << FDisplayName.toStdString();
     }
@@ -242,13 +226,6 @@ protected:
     void TearDown() override {
         if (FDisplay != nullptr) {
             XCloseDisplay(FDisplay);
-        }
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(WaitMs)) {
-                FServer.kill();
-                FServer.waitForFinished(WaitMs);
-            }
         }
     }
 
@@ -262,7 +239,7 @@ protected:
         return xset.waitForFinished(WaitMs) && xset.exitStatus() == QProcess::NormalExit && xset.exitCode() == 0;
     }
 
-    QProcess FServer;
+    PrivateXServer FServer;
     QString FDisplayName;
     Display* FDisplay = nullptr;
 };

@@ -3,11 +3,11 @@
 #include "display/gamma_ramp.h"
 #include "display/x_connection.h"
 
+#include "fakes/private_x_server.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,35 +117,15 @@ protected:
         if (FDisplay != nullptr) {
             XCloseDisplay(FDisplay);
         }
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(WaitMs)) {
-                FServer.kill();
-                FServer.waitForFinished(WaitMs);
-            }
-        }
     }
 
     // Starts Xvfb and opens its display; skips the test when there is no Xvfb or no gamma ramp.
     void StartServer() {
         ASSERT_TRUE(FState.isValid() && FSysfs.isValid());
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            GTEST_SKIP() << "Xvfb is not installed";
+        if (!FServer.Started()) {
+            GTEST_SKIP() << FServer.Why().toStdString();
         }
-        FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("320x240x24")});
-        if (!FServer.waitForStarted(WaitMs)) {
-            GTEST_SKIP() << "Xvfb did not start: " << FServer.errorString().toStdString();
-        }
-        // The server writes its display number once it accepts connections.
-        while (!FServer.canReadLine()) {
-            if (!FServer.waitForReadyRead(WaitMs)) {
-                GTEST_SKIP() << "Xvfb gave no display number: " << FServer.readAllStandardError().toStdString();
-            }
-        }
-        FDisplayName = QStringLiteral(":") + QString::fromLatin1(FServer.readLine()).trimmed();
+        FDisplayName = FServer.DisplayName();
         FDisplay = XOpenDisplay(FDisplayName.toLatin1().constData());
         ASSERT_NE(FDisplay, nullptr) << "cannot open Xvfb's display " << FDisplayName.toStdString();
 
@@ -172,7 +152,7 @@ protected:
 
     QTemporaryDir FState;
     QTemporaryDir FSysfs;
-    QProcess FServer;
+    PrivateXServer FServer;
     QString FDisplayName;
     Display* FDisplay = nullptr;
     RRCrtc FCrtc = 0;
@@ -225,7 +205,7 @@ TEST_F(SysDisplayFactoryTest, OnAWaylandSessionGammaLeavesTheXServerAlone) {
 // Runs in a child process: the X server goes away under a running component, which must go on
 // (Xlib's own handler would end the process with code 1) and must not keep the event loop busy with
 // a socket that is readable for good. Returns 0 when all went well.
-int LoseTheServerUnderTheComponent(const QProcessEnvironment& environment, QProcess& server) {
+int LoseTheServerUnderTheComponent(const QProcessEnvironment& environment, PrivateXServer& server) {
     std::unique_ptr<TSysDisplay> display = CreateSysDisplay(environment);
     TGammaRamp ramp{};
     if (!display->GammaDevice().Read(ramp)) {
@@ -233,8 +213,8 @@ int LoseTheServerUnderTheComponent(const QProcessEnvironment& environment, QProc
         return 2;
     }
 
-    server.kill();
-    if (!server.waitForFinished(WaitMs)) {
+    server.Kill();
+    if (server.Started()) {
         std::fprintf(stderr, "Xvfb did not go away\n");
         return 2;
     }

@@ -2,6 +2,8 @@
 
 #include "display/lcd_device.h"
 
+#include "fakes/private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -10,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -404,16 +404,11 @@ TEST(SysfsBacklightDirectTest, UnwritableBrightnessIsLoggedOnce) {
 class SysfsBacklightLogindTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        if (!FDaemon.Installed()) {
+            GTEST_SKIP() << FDaemon.Why().toStdString();
         }
-        FDaemon.start(daemon,
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(FDaemon.waitForStarted(5000));
-        ASSERT_TRUE(FDaemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(FDaemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
+        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
+        const QString& address = FDaemon.Address();
 
         FLogind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
         ASSERT_TRUE(FLogind.registerService(kLogindService));
@@ -426,8 +421,6 @@ protected:
     void TearDown() override {
         QDBusConnection::disconnectFromBus(QStringLiteral("backlight"));
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
-        FDaemon.kill();
-        FDaemon.waitForFinished(5000);
     }
 
     // Returns once everything the backlight has sent so far has reached the fake session, and the
@@ -455,7 +448,7 @@ protected:
 
     FakeBacklight FFake{"100", "40"};
     FakeLogindSession FSession;
-    QProcess FDaemon;
+    PrivateBus FDaemon;
     QDBusConnection FLogind{QString()};
     QDBusConnection FBus{QString()};
 };

@@ -1,10 +1,12 @@
 #include "display/xrandr_gamma_ramp.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include "fakes/private_x_server.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 // After the Qt headers: Xlib's macros would clash with them.
 #include <X11/Xlib.h>
@@ -49,35 +51,15 @@ protected:
         if (FDisplay != nullptr) {
             XCloseDisplay(FDisplay);
         }
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(5000)) {
-                FServer.kill();
-                FServer.waitForFinished(5000);
-            }
-        }
     }
 
     // Starts Xvfb with extraArgs and opens its display; skips the test when there is no Xvfb.
     void StartServer(const QStringList& extraArgs = {}) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            GTEST_SKIP() << "Xvfb is not installed";
+        FServer.emplace(extraArgs);
+        if (!FServer->Started()) {
+            GTEST_SKIP() << FServer->Why().toStdString();
         }
-        FServer.start(xvfb, QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("320x240x24")} +
-                                extraArgs);
-        if (!FServer.waitForStarted(5000)) {
-            GTEST_SKIP() << "Xvfb did not start: " << FServer.errorString().toStdString();
-        }
-        // The server writes its display number once it accepts connections.
-        while (!FServer.canReadLine()) {
-            if (!FServer.waitForReadyRead(10000)) {
-                GTEST_SKIP() << "Xvfb gave no display number: " << FServer.readAllStandardError().toStdString();
-            }
-        }
-        const QByteArray name = ":" + FServer.readLine().trimmed();
+        const QByteArray name = FServer->DisplayName().toLatin1();
         FDisplay = XOpenDisplay(name.constData());
         ASSERT_NE(FDisplay, nullptr) << "cannot open Xvfb's display " << name.toStdString();
     }
@@ -90,7 +72,8 @@ protected:
         }
     }
 
-    QProcess FServer;
+    // Not every test has a server; the one it has ends after its display is closed in TearDown.
+    std::optional<PrivateXServer> FServer;
     Display* FDisplay = nullptr;
 };
 
