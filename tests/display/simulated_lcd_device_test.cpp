@@ -2,6 +2,8 @@
 #include "display/lcd_device.h"
 #include "display/sysfs_backlight.h"
 
+#include "fakes/display_log_capture.h"
+
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -53,32 +55,6 @@ TBRIGHTNESS Brightness(std::uint8_t policy, std::uint8_t ac, std::uint8_t dc) {
     b.ucDCBrightness = dc;
     return b;
 }
-
-// Collects what the display backends log, so a test can see which panel was picked and why.
-class DisplayLogCapture {
-public:
-    DisplayLogCapture() {
-        QLoggingCategory::setFilterRules(QStringLiteral("daylume.display.info=true"));
-        FCurrent = this;
-        FPrevious = qInstallMessageHandler(&Handler);
-    }
-    ~DisplayLogCapture() {
-        qInstallMessageHandler(FPrevious);
-        FCurrent = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    const QStringList& Lines() const { return FLines; }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (FCurrent != nullptr && qstrcmp(context.category, "daylume.display") == 0) {
-            FCurrent->FLines.append(message);
-        }
-    }
-    static inline DisplayLogCapture* FCurrent = nullptr;
-    QtMessageHandler FPrevious = nullptr;
-    QStringList FLines;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The simulated panel

@@ -2,6 +2,7 @@
 
 #include "display/lcd_device.h"
 
+#include "fakes/display_log_capture.h"
 #include "fakes/private_bus.h"
 
 #include <QDBusConnection>
@@ -175,33 +176,6 @@ public:
 private:
     QTemporaryDir FRoot;
     QString FDir;
-};
-
-// Collects what the display backends log.
-class DisplayLogCapture {
-public:
-    DisplayLogCapture() {
-        QLoggingCategory::setFilterRules(QStringLiteral("daylume.display.info=true"));
-        FCurrent = this;
-        FPrevious = qInstallMessageHandler(&Handler);
-    }
-    ~DisplayLogCapture() {
-        qInstallMessageHandler(FPrevious);
-        FCurrent = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    qsizetype Count(const QString& part) const { return FLines.filter(part).size(); }
-    QString All() const { return FLines.join(u'\n'); }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (FCurrent != nullptr && qstrcmp(context.category, "daylume.display") == 0) {
-            FCurrent->FLines.append(message);
-        }
-    }
-    static inline DisplayLogCapture* FCurrent = nullptr;
-    QtMessageHandler FPrevious = nullptr;
-    QStringList FLines;
 };
 
 // ---------------------------------------------------------------------------------------------
