@@ -3,6 +3,7 @@
 #include "display/sysfs_backlight.h"
 
 #include "fakes/display_log_capture.h"
+#include "fakes/lcd_test_support.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -18,43 +19,11 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& contents) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct Values {
-    int ac;
-    int dc;
-    bool operator==(const Values&) const = default;
-};
-
-void PrintTo(const Values& v, std::ostream* os) {
-    *os << "ac=" << v.ac << " dc=" << v.dc;
-}
-
-Values Query(LcdDevice& device) {
-    TBRIGHTNESS b{};
-    b.ucDisplayPolicy = 0;
-    EXPECT_TRUE(device.QueryDisplayBrightness(b));
-    EXPECT_EQ(b.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
-    return {b.ucACBrightness, b.ucDCBrightness};
-}
-
-TBRIGHTNESS Brightness(std::uint8_t policy, std::uint8_t ac, std::uint8_t dc) {
-    TBRIGHTNESS b;
-    b.ucDisplayPolicy = policy;
-    b.ucACBrightness = ac;
-    b.ucDCBrightness = dc;
-    return b;
-}
+using lcd_test::Brightness;
+using lcd_test::Query;
+using lcd_test::ReadFile;
+using lcd_test::Values;
+using lcd_test::WriteFile;
 
 // ---------------------------------------------------------------------------------------------
 // The simulated panel

@@ -3,6 +3,7 @@
 #include "display/lcd_device.h"
 
 #include "fakes/display_log_capture.h"
+#include "fakes/lcd_test_support.h"
 #include "fakes/private_bus.h"
 
 #include <QDBusConnection>
@@ -42,11 +43,7 @@ void PrintTo(const BrightnessCall& call, std::ostream* os) {
     *os << call.subsystem.toStdString() << '/' << call.name.toStdString() << '=' << call.raw;
 }
 
-void WriteFile(const QString& path, const QByteArray& contents) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(contents);
-}
+using lcd_test::WriteFile;
 
 // logind's session object as far as the backlight uses it. It records every SetBrightness and
 // answers at once (setting the fake device, as logind would), refuses, or holds the answer back
@@ -112,37 +109,12 @@ using sysfs_backlight_test::FakeLogindSession;
 using sysfs_backlight_test::kLogindService;
 using sysfs_backlight_test::kSessionInterface;
 using sysfs_backlight_test::kSessionPath;
-using sysfs_backlight_test::WriteFile;
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-TBRIGHTNESS Brightness(std::uint8_t policy, std::uint8_t ac, std::uint8_t dc) {
-    TBRIGHTNESS b;
-    b.ucDisplayPolicy = policy;
-    b.ucACBrightness = ac;
-    b.ucDCBrightness = dc;
-    return b;
-}
-
-struct Values {
-    int ac;
-    int dc;
-    bool operator==(const Values&) const = default;
-};
-
-void PrintTo(const Values& v, std::ostream* os) {
-    *os << "ac=" << v.ac << " dc=" << v.dc;
-}
-
-Values Query(LcdDevice& device) {
-    TBRIGHTNESS b = Brightness(0, 0, 0);
-    EXPECT_TRUE(device.QueryDisplayBrightness(b));
-    EXPECT_EQ(b.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
-    return {b.ucACBrightness, b.ucDCBrightness};
-}
+using lcd_test::Brightness;
+using lcd_test::Query;
+using lcd_test::ReadFile;
+using lcd_test::Values;
+using lcd_test::WriteFile;
 
 // A connection that never reached a bus: the backlight writes the file itself.
 QDBusConnection NoBus() {
