@@ -1,0 +1,140 @@
+#include "scripting/location_query.h"
+
+#include "core/app_state.h"
+#include "display/sys_display.h"
+#include "scripting/python_host.h"
+
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QUrl>
+
+#include <cmath>
+
+TSystemProxySource::TSystemProxySource(QString url) : FUrl(std::move(url)) {}
+
+std::optional<QString> TSystemProxySource::SystemProxy() {
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(FUrl), QNetworkProxyQuery::UrlRequest));
+    for (const QNetworkProxy& proxy : proxies) {
+        if (proxy.type() != QNetworkProxy::NoProxy && !proxy.hostName().isEmpty()) {
+            return QStringLiteral("%1:%2").arg(proxy.hostName()).arg(proxy.port());
+        }
+    }
+    return std::nullopt;
+}
+
+QString LocationServiceUrl(const QProcessEnvironment& environment) {
+    const QString url = environment.value(QStringLiteral("DAYLUME_GEOIP_URL"));
+    return url.isEmpty() ? QStringLiteral("https://ipapi.co/json/") : url;
+}
+
+QString PythonStringLiteral(const QString& text) {
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        switch (code) {
+            case u'\\':
+                literal += QStringLiteral("\\\\");
+                break;
+            case u'"':
+                literal += QStringLiteral("\\\"");
+                break;
+            case u'\n':
+                literal += QStringLiteral("\\n");
+                break;
+            case u'\r':
+                literal += QStringLiteral("\\r");
+                break;
+            case u'\t':
+                literal += QStringLiteral("\\t");
+                break;
+            default:
+                // Other control characters, the C1 range and the line separators Python also breaks
+                // lines at are written as escapes; lone surrogates could not be encoded as source.
+                if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0x2028 || code == 0x2029 ||
+                    c.isSurrogate()) {
+                    literal += QStringLiteral("\\u%1").arg(static_cast<unsigned>(code), 4, 16, QLatin1Char('0'));
+                } else {
+                    literal += c;
+                }
+        }
+    }
+    literal += QLatin1Char('"');
+    return literal;
+}
+
+QString CallNumber(double value) {
+    return QString::asprintf("%6.3f", value);
+}
+
+QString QueryInfoCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax,
+                          const QString& kwargs) {
+    if (!kwargs.isEmpty()) {
+        return QStringLiteral("QueryInfo(") + kwargs + QLatin1Char(')');
+    }
+    return QStringLiteral("QueryInfo(lat=%1, long=%2, interval=%3, min=%4, max=%5, proxy=%6)")
+        .arg(CallNumber(state.Geo.lat), CallNumber(state.Geo.long_), QString::number(state.CheckInterval),
+             QString::number(brightnessMin), QString::number(brightnessMax), state.ProxyServer);
+}
+
+QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax) {
+    return QStringLiteral("QueryInfo(ip=\"%1\", lat=%2, long=%3, interval=%4, min=%5, max=%6)")
+        .arg(QStringLiteral("local"), CallNumber(state.Geo.lat), CallNumber(state.Geo.long_),
+             QString::number(state.CheckInterval), QString::number(brightnessMin), QString::number(brightnessMax));
+}
+
+TLocationQuery::TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy)
+    : FPython(python), FState(state), FProxy(proxy) {}
+
+std::uint8_t TLocationQuery::BrightnessMin() const {
+    return FState.SysDisplay != nullptr ? FState.SysDisplay->BrightnessMin() : FState.BrightnessMin;
+}
+
+std::uint8_t TLocationQuery::BrightnessMax() const {
+    return FState.SysDisplay != nullptr ? FState.SysDisplay->BrightnessMax() : FState.BrightnessMax;
+}
+
+void TLocationQuery::QueryInfo(const QString& kwargs) {
+    if (FPython == nullptr || FPython->Module() == nullptr) {
+        return;
+    }
+    FState.ProxyServer = QStringLiteral("None");
+    if (FState.AutoProxy) {
+        if (const std::optional<QString> proxy = FProxy.SystemProxy()) {
+            FState.ProxyServer = PythonStringLiteral(*proxy);
+        }
+    }
+    FPython->Run(QueryInfoCallText(FState, BrightnessMin(), BrightnessMax(), kwargs));
+}
+
+void TLocationQuery::QueryInfoLocal() {
+    if (FPython == nullptr || FPython->Module() == nullptr) {
+        return;
+    }
+    FPython->Run(QueryInfoLocalCallText(FState, BrightnessMin(), BrightnessMax()));
+}
+
+void TLocationQuery::CalcSun(const QString& latitudeText, const QString& longitudeText, const QLocale& locale) {
+    FState.Geo.lat = ReadCoordinate(latitudeText, FState.Geo.lat, locale);
+    FState.Geo.long_ = ReadCoordinate(longitudeText, FState.Geo.long_, locale);
+    FState.Geo.loc.clear();
+    QueryInfoLocal();
+}
+
+float ReadCoordinate(const QString& text, float old, const QLocale& locale) {
+    // "48,85" under a locale with a decimal point is not 4885; nor is "nan" a coordinate.
+    QLocale reader = locale;
+    reader.setNumberOptions(reader.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = reader.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(static_cast<float>(value)) ? static_cast<float>(value) : old;
+}
+
+QString FormatCoordinate(double value, const QLocale& locale) {
+    QString text = QString::asprintf("%8.3f", value);
+    const QString separator = locale.decimalPoint();
+    if (separator != QStringLiteral(".")) {
+        text.replace(QLatin1Char('.'), separator);
+    }
+    return text;
+}

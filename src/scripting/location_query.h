@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QLocale>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class TPython;
+struct TAppState;
+
+// The proxy the system would use for the location service: "host:port", or no value when
+// connections go direct.
+class ProxySource {
+public:
+    virtual ~ProxySource() = default;
+    virtual std::optional<QString> SystemProxy() = 0;
+};
+
+// Asks Qt's system proxy configuration (environment variables, and the desktop's settings where
+// Qt reads them) for the proxy of an HTTPS request to url. The first proxy that is not "no proxy"
+// counts.
+class TSystemProxySource final : public ProxySource {
+public:
+    explicit TSystemProxySource(QString url);
+    std::optional<QString> SystemProxy() override;
+
+private:
+    QString FUrl;
+};
+
+// The address the bundled location script asks, for choosing the proxy: DAYLUME_GEOIP_URL when
+// set and not empty, else the script's default service.
+QString LocationServiceUrl(const QProcessEnvironment& environment);
+
+// A Python string literal that denotes exactly text: backslash, double quote and control
+// characters are escaped, so no text can end the literal early or alter the code around it.
+QString PythonStringLiteral(const QString& text);
+
+// "%6.3f" with a point, whatever the user's locale: the number goes into Python source.
+QString CallNumber(double value);
+
+// The two calls of the location script. The limits are the display component's.
+QString QueryInfoCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax,
+                          const QString& kwargs);
+QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax);
+
+// The location query: runs the script's QueryInfo in the interpreter, which answers through
+// UpdateData and UpdateCurve before it returns. A script that fails prints its traceback to the
+// console, and the tables keep whatever it stored before. The caller refreshes the display.
+class TLocationQuery {
+public:
+    TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy);
+
+    // The full query: with empty kwargs the script gets the last known coordinates, the interval,
+    // the limits and the system proxy (state.ProxyServer, "None" unless state.AutoProxy finds
+    // one); otherwise "QueryInfo(" + kwargs + ")" is run as it stands.
+    void QueryInfo(const QString& kwargs = QString());
+    // The script is to use the coordinates as they are; no proxy is looked up or passed.
+    void QueryInfoLocal();
+    // The manual location: each coordinate as typed, read with the locale's decimal separator,
+    // keeping its old value when it does not read; the place text is cleared; then the local query.
+    void CalcSun(const QString& latitudeText, const QString& longitudeText, const QLocale& locale = QLocale::system());
+
+private:
+    std::uint8_t BrightnessMin() const;
+    std::uint8_t BrightnessMax() const;
+
+    TPython* FPython;
+    TAppState& FState;
+    ProxySource& FProxy;
+};
+
+// A coordinate as typed by the user, with the locale's decimal separator; old when it does not read.
+float ReadCoordinate(const QString& text, float old, const QLocale& locale = QLocale::system());
+
+// A coordinate for the location edits: "%8.3f" with the locale's decimal separator.
+QString FormatCoordinate(double value, const QLocale& locale = QLocale::system());

@@ -1,0 +1,286 @@
+#include "scripting/script_functions.h"
+
+#include "core/app_state.h"
+#include "core/date_time.h"
+#include "curve/curve_timing.h"
+#include "curve/sun_time_row.h"
+#include "display/sys_display.h"
+#include "scripting/location_query.h"
+#include "scripting/python_host.h"
+#include "scripting/python_library.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// What the functions work on. One interpreter per process, so one set.
+TAppState* gState = nullptr;
+ScriptLocationView* gView = nullptr;
+
+// A time of day in the user's long time format, without the time zone that format may carry: a
+// time of day has none, and Qt would print the system's.
+QString LongTimeText(const QLocale& locale, TTime time) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString withoutZone;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        }
+        if (quoted || c != QLatin1Char('t')) {
+            withoutZone += c;
+        }
+    }
+    return locale.toString(ToQTime(time), withoutZone.trimmed());
+}
+
+// A new str from a QString; nullptr with a Python error when it cannot be made.
+PyObject* NewText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return Py().PyUnicode_FromStringAndSize(utf8.constData(), utf8.size());
+}
+
+// Sets dict[key] = value and drops our reference to value. False on a Python error.
+bool SetItem(PyObject* dict, const char* key, PyObject* value) {
+    if (value == nullptr) {
+        return false;
+    }
+    const int result = Py().PyDict_SetItemString(dict, key, value);
+    Py().Py_DecRef(value);
+    return result == 0;
+}
+
+// A list of ints from any sequence of integers.
+template <typename Values>
+PyObject* NewIntList(const Values& values) {
+    const TPythonApi& py = Py();
+    PyObject* list = py.PyList_New(static_cast<Py_ssize_t>(values.size()));
+    if (list == nullptr) {
+        return nullptr;
+    }
+    Py_ssize_t index = 0;
+    for (const auto value : values) {
+        PyObject* item = py.PyLong_FromLong(static_cast<long>(value));
+        if (item == nullptr) {
+            py.Py_DecRef(list);
+            return nullptr;
+        }
+        py.PyList_SetItem(list, index++, item);  // steals item
+    }
+    return list;
+}
+
+// The text form of an element handed to UpdateCurve or UpdateData: a str gives its own characters,
+// anything else its str(). No value with a Python error set.
+std::optional<QString> TextForm(PyObject* item) {
+    const TPythonApi& py = Py();
+    PyObject* text = PyUnicode_Check(item) ? (py.Py_IncRef(item), item) : py.PyObject_Str(item);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    Py_ssize_t size = 0;
+    const char* utf8 = py.PyUnicode_AsUTF8AndSize(text, &size);
+    std::optional<QString> result;
+    if (utf8 != nullptr) {
+        result = QString::fromUtf8(utf8, size);
+    }
+    py.Py_DecRef(text);
+    return result;
+}
+
+// The texts of a list's elements; no value with a Python error set (TypeError for a non-list).
+std::optional<std::vector<QString>> ListTexts(PyObject* list, const char* function) {
+    const TPythonApi& py = Py();
+    if (!PyList_Check(list)) {
+        py.PyErr_Format(*py.PyExc_TypeError, "%s() argument must be a list, not %s", function, Py_TYPE(list)->tp_name);
+        return std::nullopt;
+    }
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(PyList_GET_SIZE(list)));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+        std::optional<QString> text = TextForm(PyList_GET_ITEM(list, i));
+        if (!text) {
+            return std::nullopt;
+        }
+        texts.push_back(std::move(*text));
+    }
+    return texts;
+}
+
+PyObject* GetGeoData(PyObject*, PyObject*) {
+    const TPythonApi& py = Py();
+    PyObject* dict = py.PyDict_New();
+    if (dict == nullptr) {
+        return nullptr;
+    }
+    const TGeoInfo& geo = gState->Geo;
+    if (!SetItem(dict, "Lat", py.PyFloat_FromDouble(geo.lat)) ||
+        !SetItem(dict, "Long", py.PyFloat_FromDouble(geo.long_)) || !SetItem(dict, "Location", NewText(geo.loc))) {
+        py.Py_DecRef(dict);
+        return nullptr;
+    }
+    return dict;
+}
+
+// The table in the user's own date and time formats: for reading, not for UpdateData.
+PyObject* GetSunriseSunset(PyObject*, PyObject*) {
+    const TPythonApi& py = Py();
+    const QLocale locale = QLocale::system();
+    const std::vector<TSunTime>& rows = gState->SunTimes;
+    PyObject* list = py.PyList_New(static_cast<Py_ssize_t>(rows.size()));
+    if (list == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        PyObject* dict = py.PyDict_New();
+        if (dict == nullptr ||
+            !SetItem(dict, "Date", NewText(locale.toString(ToQDate(rows[i].Date), QLocale::ShortFormat))) ||
+            !SetItem(dict, "Rise", NewText(LongTimeText(locale, rows[i].Rise))) ||
+            !SetItem(dict, "Set", NewText(LongTimeText(locale, rows[i].Sets)))) {
+            if (dict != nullptr) {
+                py.Py_DecRef(dict);
+            }
+            py.Py_DecRef(list);
+            return nullptr;
+        }
+        py.PyList_SetItem(list, static_cast<Py_ssize_t>(i), dict);
+    }
+    return list;
+}
+
+PyObject* GetBrightnessCurve(PyObject*, PyObject*) {
+    return NewIntList(gState->CurveValues);
+}
+
+PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
+    std::vector<int> levels;
+    if (TSysDisplay* display = gState->SysDisplay) {
+        for (int i = 0; i < display->LevelsCount(); ++i) {
+            levels.push_back(display->Levels(i));
+        }
+    }
+    return NewIntList(levels);
+}
+
+PyObject* GetBrightness(PyObject*, PyObject*) {
+    if (TSysDisplay* display = gState->SysDisplay) {
+        return Py().PyLong_FromLong(display->ACBrightness());
+    }
+    return Py().NewNone();
+}
+
+PyObject* SetBrightness(PyObject*, PyObject* args) {
+    int value = 0;
+    if (!Py().PyArg_ParseTuple(args, "i", &value)) {
+        return nullptr;
+    }
+    if (TSysDisplay* display = gState->SysDisplay) {
+        display->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
+    }
+    return Py().NewNone();
+}
+
+PyObject* UpdateCurve(PyObject*, PyObject* args) {
+    PyObject* values = nullptr;
+    if (!Py().PyArg_ParseTuple(args, "O", &values)) {
+        return nullptr;
+    }
+    const std::optional<std::vector<QString>> texts = ListTexts(values, "UpdateCurve");
+    if (!texts) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> curve;
+    curve.reserve(texts->size());
+    for (const QString& text : *texts) {
+        curve.push_back(CurveValueFromText(text));
+    }
+    gState->CurveValues = std::move(curve);
+    return Py().NewNone();
+}
+
+PyObject* UpdateData(PyObject*, PyObject* args) {
+    const TPythonApi& py = Py();
+    float latitude = 0.0f;
+    float longitude = 0.0f;
+    PyObject* location = nullptr;
+    PyObject* rows = nullptr;
+    if (!py.PyArg_ParseTuple(args, "ffUO", &latitude, &longitude, &location, &rows)) {
+        return nullptr;
+    }
+    const std::optional<QString> place = TextForm(location);
+    if (!place) {
+        return nullptr;
+    }
+    const QLocale locale = QLocale::system();
+    if (gView != nullptr) {
+        gView->ShowLocation(FormatCoordinate(latitude, locale), FormatCoordinate(longitude, locale));
+    }
+    gState->Geo.lat = latitude;
+    gState->Geo.long_ = longitude;
+    gState->Geo.loc = *place;
+
+    const std::optional<std::vector<QString>> texts = ListTexts(rows, "UpdateData");
+    if (!texts) {
+        return nullptr;
+    }
+    // The table takes its new length first and its rows one by one: a row that does not read
+    // stops the update there, and the rows before it stay.
+    std::vector<TSunTime>& table = gState->SunTimes;
+    table.resize(texts->size());
+    const QChar decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    for (std::size_t i = 0; i < texts->size(); ++i) {
+        QString error;
+        const std::optional<TSunTime> row = ParseSunTimeRow((*texts)[i], &error, decimalSeparator);
+        if (!row) {
+            py.PyErr_Format(*py.PyExc_ValueError, "UpdateData(): row %zu does not read: %s", i,
+                            error.toUtf8().constData());
+            return nullptr;
+        }
+        table[i] = *row;
+    }
+    return py.NewNone();
+}
+
+PyMethodDef gFunctions[] = {
+    {"GetGeoData", GetGeoData, METH_VARARGS, "Get GEO Datas."},
+    {"GetSunriseSunset", GetSunriseSunset, METH_VARARGS, "Get Sunrise/Sunset Times."},
+    {"GetBrightnessCurve", GetBrightnessCurve, METH_VARARGS, "Get Brightness Setting Curve List."},
+    {"GetBrightnessLevel", GetBrightnessLevel, METH_VARARGS, "Get Laptop Screen Brightness Allowed Levels."},
+    {"GetBrightness", GetBrightness, METH_VARARGS, "Get Laptop Screen Brightness Value."},
+    {"SetBrightness", SetBrightness, METH_VARARGS, "Set Laptop Screen Brightness Value."},
+    {"UpdateCurve", UpdateCurve, METH_VARARGS, "Update Brightness Adjust Curve."},
+    {"UpdateData", UpdateData, METH_VARARGS, "Update System Sunrise/Sunset, Geo Data."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* view, ConsoleOutput* memo) {
+    if (python == nullptr || python->Module() == nullptr) {
+        return true;
+    }
+    const TPythonApi& py = Py();
+    if (memo != nullptr) {
+        python->GUIIO().SetOutput(memo);
+    }
+    gState = &state;
+    gView = view;
+    static bool added = false;
+    if (!added) {
+        if (py.PyModule_AddFunctions(python->Module(), gFunctions) != 0) {
+            py.PyErr_Print();
+        }
+        added = true;
+    }
+    const QString name = python->ModuleName();
+    for (const QString& line :
+         {QStringLiteral("import ") + name, QStringLiteral("from ") + name + QStringLiteral(" import *"),
+          QStringLiteral("import geoapi"), QStringLiteral("from geoapi import *")}) {
+        python->Run(line);
+    }
+    return true;
+}

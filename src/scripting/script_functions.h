@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class ConsoleOutput;
+class TPython;
+struct TAppState;
+
+// What the script functions show in the window: UpdateData puts the new coordinates into the two
+// location edits, already formatted (see FormatCoordinate).
+class ScriptLocationView {
+public:
+    virtual ~ScriptLocationView() = default;
+    virtual void ShowLocation(const QString& latitude, const QString& longitude) = 0;
+};
+
+// Attaches the console output (nullptr keeps output going nowhere), adds the eight script
+// functions to the host module, and imports the host module and the location script into
+// __main__, each import line on its own so that a failing one is printed and the next still runs.
+// The functions read and write state (and state.SysDisplay) and show coordinates in view (may be
+// nullptr) until the interpreter ends. Always true; without an interpreter it does nothing.
+bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* view, ConsoleOutput* memo);

@@ -1,0 +1,139 @@
+#include "scripting/location_query.h"
+#include "scripting/script_host.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeProxySource final : public ProxySource {
+public:
+    std::optional<QString> SystemProxy() override {
+        ++asked;
+        return proxy;
+    }
+    std::optional<QString> proxy;
+    int asked = 0;
+};
+
+struct CallCase {
+    const char* name;
+    float lat;
+    float lon;
+    int interval;
+    const char* full;
+    const char* local;
+};
+
+class CallTextTest : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(CallTextTest, BuildsTheScriptCall) {
+    TAppState state;
+    state.Geo = {GetParam().lat, GetParam().lon, {}};
+    state.CheckInterval = GetParam().interval;
+    EXPECT_EQ(QueryInfoCallText(state, 15, 85, {}), QString::fromUtf8(GetParam().full));
+    EXPECT_EQ(QueryInfoLocalCallText(state, 15, 85), QString::fromUtf8(GetParam().local));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallTextTest,
+    ::testing::Values(CallCase{"Berlin", 52.52f, 13.405f, 5,
+                               "QueryInfo(lat=52.520, long=13.405, interval=5, min=15, max=85, proxy=None)",
+                               "QueryInfo(ip=\"local\", lat=52.520, long=13.405, interval=5, min=15, max=85)"},
+                      CallCase{"PaddedAndNegative", 5.5f, -151.21f, 45,
+                               "QueryInfo(lat= 5.500, long=-151.210, interval=45, min=15, max=85, proxy=None)",
+                               "QueryInfo(ip=\"local\", lat= 5.500, long=-151.210, interval=45, min=15, max=85)"},
+                      CallCase{"Nothing", 0.0f, 0.0f, 60,
+                               "QueryInfo(lat= 0.000, long= 0.000, interval=60, min=15, max=85, proxy=None)",
+                               "QueryInfo(ip=\"local\", lat= 0.000, long= 0.000, interval=60, min=15, max=85)"}),
+    [](const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+
+TEST(CallTextTest, GivenArgumentsAreCalledAsTheyStand) {
+    TAppState state;
+    EXPECT_EQ(QueryInfoCallText(state, 15, 85, QStringLiteral("ip=\"local\", lat=1")),
+              QStringLiteral("QueryInfo(ip=\"local\", lat=1)"));
+}
+
+TEST(PythonStringLiteralTest, EscapesWhatCouldEndTheLiteral) {
+    EXPECT_EQ(PythonStringLiteral(QStringLiteral("proxy.lan:3128")), QStringLiteral("\"proxy.lan:3128\""));
+    EXPECT_EQ(PythonStringLiteral(QStringLiteral("a\"b\\c")), QStringLiteral("\"a\\\"b\\\\c\""));
+    EXPECT_EQ(PythonStringLiteral(QString::fromUtf16(u"x\ny\r\t\x01\u2028")),
+              QStringLiteral("\"x\\ny\\r\\t\\u0001\\u2028\""));
+}
+
+struct CoordinateCase {
+    const char* text;
+    const char* locale;
+    float expected;  // 99 = the old value kept
+};
+
+TEST(CoordinateTest, ReadsWithTheUsersSeparatorAndKeepsTheOldValueOtherwise) {
+    const float old = 99.0f;
+    for (const CoordinateCase& c :
+         {CoordinateCase{"48.85", "en_US", 48.85f}, CoordinateCase{" -2.35 ", "en_US", -2.35f},
+          CoordinateCase{"48,85", "de_DE", 48.85f}, CoordinateCase{"48,85", "en_US", old},
+          CoordinateCase{"48.85", "de_DE", old}, CoordinateCase{"abc", "en_US", old}, CoordinateCase{"", "en_US", old},
+          CoordinateCase{"nan", "en_US", old}, CoordinateCase{"1e3", "en_US", 1000.0f}}) {
+        EXPECT_FLOAT_EQ(ReadCoordinate(QString::fromUtf8(c.text), old, QLocale(QString::fromUtf8(c.locale))),
+                        c.expected)
+            << c.text << " " << c.locale;
+    }
+    EXPECT_EQ(FormatCoordinate(52.52f, QLocale(QStringLiteral("de_DE"))), QStringLiteral("  52,520"));
+    EXPECT_EQ(FormatCoordinate(-151.21f, QLocale(QStringLiteral("en_US"))), QStringLiteral("-151.210"));
+}
+
+class LocationQueryTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        state.Geo = {52.52f, 13.405f, QStringLiteral("Berlin")};
+        state.BrightnessMin = 15;
+        state.BrightnessMax = 85;
+    }
+    QStringList Query(const QString& kwargs = {}) {
+        console.Clear();
+        query.QueryInfo(kwargs);
+        return console.Lines();
+    }
+
+    FakeProxySource proxy;
+    TLocationQuery query{&ScriptHost(), state, proxy};
+};
+
+TEST_F(LocationQueryTest, TheProxyReachesTheScriptOnlyWithAutoProxy) {
+    proxy.proxy = QStringLiteral("evil\"), print('injected'), (\"\\:8080");
+    state.AutoProxy = false;
+    state.ProxyServer = QStringLiteral("\"from the settings file\"");
+    EXPECT_EQ(Query(), QStringList{QStringLiteral("QueryInfo [('interval', 5), ('lat', 52.52), ('long', 13.405), "
+                                                  "('max', 85), ('min', 15), ('proxy', None)]")});
+    EXPECT_EQ(proxy.asked, 0);
+    EXPECT_EQ(state.ProxyServer, QStringLiteral("None"));
+
+    state.AutoProxy = true;
+    EXPECT_EQ(Query(),
+              QStringList{QStringLiteral("QueryInfo [('interval', 5), ('lat', 52.52), ('long', 13.405), "
+                                         "('max', 85), ('min', 15), ('proxy', 'evil\"), print(\\'injected\\'), "
+                                         "(\"\\\\:8080')]")});
+    proxy.proxy.reset();
+    EXPECT_EQ(Query().first().endsWith(QStringLiteral("('proxy', None)]")), true);
+}
+
+TEST_F(LocationQueryTest, ManualLocationRunsTheLocalQueryWithTheTypedCoordinates) {
+    query.CalcSun(QStringLiteral("48.85"), QStringLiteral("oops"), QLocale::c());
+    EXPECT_FLOAT_EQ(state.Geo.lat, 48.85f);
+    EXPECT_FLOAT_EQ(state.Geo.long_, 13.405f);
+    EXPECT_TRUE(state.Geo.loc.isEmpty());
+    EXPECT_EQ(console.Lines(),
+              QStringList{QStringLiteral("QueryInfo [('interval', 5), ('ip', 'local'), ('lat', 48.85), "
+                                         "('long', 13.405), ('max', 85), ('min', 15)]")});
+    EXPECT_EQ(proxy.asked, 0);
+}
+
+TEST_F(LocationQueryTest, AFailingScriptPrintsItsTracebackAndTheQueryReturns) {
+    const QStringList lines = Query(QStringLiteral("nonsense=1, **{'x': 1/0}"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("ZeroDivisionError: division by zero"));
+}
+
+}  // namespace

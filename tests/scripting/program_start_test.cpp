@@ -1,0 +1,117 @@
+// The program's start as a user meets it: the real executable, a temporary settings file and the
+// simulated panel, with a stand-in location script beside it.
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DAYLUME_CONFIG"), folder.filePath(QStringLiteral("settings.ini")));
+        environment.insert(QStringLiteral("DAYLUME_BACKLIGHT"), QStringLiteral("simulated"));
+        environment.insert(QStringLiteral("DAYLUME_SIMULATED_STATE"), folder.filePath(QStringLiteral("panel")));
+        environment.insert(QStringLiteral("DAYLUME_GEOIP_URL"), QString());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("daylume.script.info=true"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return environment;
+    }
+
+    // Copies the program into the test folder under another name, with a location script beside it.
+    QString InstallAs(const QString& name, const QByteArray& script) {
+        const QString program = folder.filePath(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(DAYLUME_EXECUTABLE), program));
+        QFile file(folder.filePath(QStringLiteral("geoapi.py")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        return program;
+    }
+
+    // Runs the program until its log shows `until` (or it ends by itself), then stops it with
+    // SIGTERM. Returns what it wrote to standard error.
+    QString RunUntil(QProcess& process, const QString& program, const QString& until, const QString& workingDir = {}) {
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(workingDir.isEmpty() ? folder.path() : workingDir);
+        process.start(program, {});
+        EXPECT_TRUE(process.waitForStarted(10000));
+        QString log;
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && process.state() == QProcess::Running && !log.contains(until)) {
+            process.waitForReadyRead(100);
+            log += QString::fromUtf8(process.readAllStandardError());
+        }
+        if (process.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        }
+        EXPECT_TRUE(process.waitForFinished(30000));
+        log += QString::fromUtf8(process.readAllStandardError());
+        return log;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ProgramStartTest, WithoutTheInterpreterLibraryTheProgramSaysWhyAndEndsWithOne) {
+    struct Case {
+        const char* library;
+        const char* first;
+    };
+    for (const Case& c : {Case{"libno-such-python.so.1", "Error 2: Could not open Dll \"libno-such-python.so.1\""},
+                          Case{"libm.so.6", "Error 2: could not map symbol \"PyArg_ParseTuple\""}}) {
+        QProcess process;
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), QString::fromUtf8(c.library));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(DAYLUME_EXECUTABLE), {});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(
+            QString::fromUtf8(process.readAllStandardError()),
+            QString::fromUtf8(c.first) + QStringLiteral("\nPython could not be properly initialized. We must quit.\n"));
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("settings.ini"))))
+            << "no settings before the interpreter";
+    }
+}
+
+TEST_F(ProgramStartTest, HostModuleTakesTheExecutablesNameEvenWhenItIsNoIdentifier) {
+    const QString program = InstallAs(QStringLiteral("day-lume"), R"(import sys, __main__
+def QueryInfo(**kwargs):
+    host = sys.modules.get("day-lume")
+    print("probe", host is not None and hasattr(host, "UpdateData"), hasattr(__main__, "UpdateData"))
+)");
+    QProcess process;
+    const QString log = RunUntil(process, program, QStringLiteral("probe "));
+    EXPECT_TRUE(log.contains(QStringLiteral("daylume.script: probe True False"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("SyntaxError"))) << qPrintable(log);
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(log);
+}
+
+TEST_F(ProgramStartTest, TheScriptBesideTheProgramRunsNotOneInTheWorkingDirectory) {
+    const QString program = InstallAs(QStringLiteral("daylume"), R"(import __main__
+def QueryInfo(**kwargs):
+    print("probe beside", kwargs["interval"], __main__.GetGeoData()["Lat"])
+)");
+    QTemporaryDir elsewhere;
+    QFile planted(elsewhere.filePath(QStringLiteral("geoapi.py")));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("print('probe planted')\ndef QueryInfo(**kwargs): print('probe planted')\n");
+    planted.close();
+    QProcess process;
+    const QString log = RunUntil(process, program, QStringLiteral("probe "), elsewhere.path());
+    EXPECT_TRUE(log.contains(QStringLiteral("probe beside 5 0.0"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("planted"))) << qPrintable(log);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "scripting/script_host.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using PythonHostTest = ScriptTest;
+
+struct LineCase {
+    const char* name;
+    const char* source;
+    QStringList console;
+};
+
+class PythonConsoleTest : public ScriptTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(PythonConsoleTest, ShowsWhatTheLinePrints) {
+    EXPECT_EQ(Run(QString::fromUtf8(GetParam().source)), GetParam().console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PythonConsoleTest,
+    ::testing::Values(
+        LineCase{"OneStreamObject", "print(sys.stdout is sys.stderr, sys.stdin is sys.stdout)", {"True True"}},
+        LineCase{
+            "StreamMembers", "print(sys.stdout.softspace, sys.stdout.encoding, sys.stdout.flush())", {"0 None None"}},
+        LineCase{"OldStreamsKept", "print(sys.old_stdout is not sys.stdout, hasattr(sys, 'old_stdin'))", {"True True"}},
+        LineCase{"Tab", "print('a\\tb')", {"a\tb"}},
+        LineCase{"CarriageReturnDropped", "sys.stdout.write('x\\r\\ny\\n')", {"x", "y"}},
+        LineCase{"PendingUntilLineFeed", "sys.stdout.write('abc')\nprint('def')", {"abcdef"}},
+        LineCase{"BytesAndOtherObjects", "sys.stdout.write(b'bytes\\n'); sys.stdout.write(5); print()", {"bytes", ""}},
+        LineCase{"UnicodeText", "print('Zürich ☀')", {"Zürich ☀"}}, LineCase{"ExpressionShowsNothing", "1 + 1", {}},
+        LineCase{"EmptyLine", "", {}},
+        LineCase{"ThreadOutputDropped",
+                 "import threading\nt = threading.Thread(target=lambda: print('from a thread'))\nt.start(); t.join()\n"
+                 "print('main')",
+                 {"main"}},
+        LineCase{"NamesStayForTheNextLine", "x = 41\nprint(x + 1)", {"42"}},
+        LineCase{"ErrorIsATraceback",
+                 "1/0",
+                 {"Traceback (most recent call last):", "  File \"<string>\", line 1, in <module>",
+                  "ZeroDivisionError: division by zero"}},
+        LineCase{"SyntaxError",
+                 "print(",
+                 {"  File \"<string>\", line 1", "    print(", "         ^", "SyntaxError: '(' was never closed"}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST_F(PythonHostTest, InputAsksTheHookAndRaisesEOFErrorOnAnEmptyAnswer) {
+    answer = QStringLiteral("Ada");
+    EXPECT_EQ(Run(QStringLiteral("print('Hello', input('name? '))")), QStringList{QStringLiteral("name? Hello Ada")});
+    answer.clear();
+    const QStringList lines = Run(QStringLiteral("input('name? ')"));
+    ASSERT_FALSE(lines.isEmpty());
+    // The prompt waits for a line feed, so it opens the traceback's first line.
+    EXPECT_EQ(lines.first(), QStringLiteral("name? Traceback (most recent call last):"));
+    EXPECT_EQ(lines.last(), QStringLiteral("EOFError: EOF when reading a line"));
+}
+
+TEST_F(PythonHostTest, HostModuleCarriesTheExecutablesNameAndSysArgvTheCommandLine) {
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    EXPECT_EQ(ScriptHost().ModuleName(), name);
+    EXPECT_EQ(Run(QStringLiteral("import %1 as host\nprint(host.__name__, sys.modules['%1'] is host, "
+                                 "'GetBrightness' in dir(host))")
+                      .arg(name)),
+              QStringList{name + QStringLiteral(" True True")});
+    EXPECT_EQ(Run(QStringLiteral("print(sys.argv[1:], sys.argv[0] == %1)")
+                      .arg(QStringLiteral("'") + QCoreApplication::applicationFilePath() + QStringLiteral("'"))),
+              QStringList{QStringLiteral("['--first', 'second'] True")});
+}
+
+TEST_F(PythonHostTest, ModulePathStartsWithOurFoldersAndHoldsNoCurrentDirectory) {
+    EXPECT_EQ(Run(QStringLiteral("import os, geoapi\n"
+                                 "print(os.path.dirname(geoapi.__file__) == sys.path[0], '' in sys.path, "
+                                 "os.getcwd() in sys.path, '.' in sys.path)")),
+              QStringList{QStringLiteral("True False False False")});
+}
+
+void OurHandler(int) {}
+
+TEST_F(PythonHostTest, SignalsStayThePrograms) {
+    // The program's own handlers are in place once the interpreter runs; a script that imports the
+    // signal module (subprocess does) must not take Ctrl+C or SIGTERM away from them.
+    struct sigaction ours = {};
+    ours.sa_handler = OurHandler;
+    struct sigaction previousInt = {};
+    struct sigaction previousTerm = {};
+    ASSERT_EQ(sigaction(SIGINT, &ours, &previousInt), 0);
+    ASSERT_EQ(sigaction(SIGTERM, &ours, &previousTerm), 0);
+    Run(QStringLiteral("import signal, subprocess"));
+    struct sigaction now = {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &OurHandler);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &OurHandler);
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+}  // namespace
