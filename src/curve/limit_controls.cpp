@@ -1,0 +1,1 @@
+#include "curve/limit_controls.h"

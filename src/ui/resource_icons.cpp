@@ -1,0 +1,1 @@
+#include "ui/resource_icons.h"
