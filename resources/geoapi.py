@@ -2,9 +2,11 @@
 
 Daylume imports this module into its interpreter's ``__main__`` and calls
 ``QueryInfo`` with keyword arguments only.  Before returning, ``QueryInfo``
-hands Daylume the sun-time table through ``__main__.UpdateData`` and today's
-brightness curve through ``__main__.UpdateCurve``.  Only the standard library
-is used.
+hands Daylume the sun-time table through ``UpdateData`` and today's brightness
+curve through ``UpdateCurve``.  Those are names in ``__main__``, except when
+Daylume's executable name is not a Python identifier ("day-lume"): then they
+are only attributes of Daylume's own module in ``sys.modules``, and that is
+where they are looked for next.  Only the standard library is used.
 
 Where the location comes from
 -----------------------------
@@ -13,17 +15,21 @@ Where the location comes from
 for the location in this order and takes the first that answers:
 
 1. An IP location service, fetched through ``proxy`` when one is given (the
-   host passes the system proxy, so environment proxies are ignored), with a
-   short time-out because Daylume waits for us on its UI thread.  The default
+   host passes the system proxy, so environment proxies are ignored).  Daylume
+   waits for us on its UI thread, so the whole lookup (name resolution,
+   connecting, redirects and reading) gets ``GEOIP_TIMEOUT`` seconds in all: it
+   runs in a daemon thread, and one that has not finished by then is left to
+   end on its own while we move on.  The default
    service is ``DEFAULT_GEOIP_URL``; the environment variable
    ``DAYLUME_GEOIP_URL`` replaces it, and set but empty it turns the network
    lookup off.  The answer is read as a flat JSON object with
    ``latitude``/``longitude``, ``lat``/``lon`` or ``loc: "lat,lon"``; the place
    text is "City, Country" from ``city`` and ``country_name`` (or
-   ``country``), or whichever of the two is there.  A failed lookup prints one
-   line to Daylume's console and moves on.
+   ``country``), or whichever of the two is there.  A lookup that fails in any
+   way prints one line to Daylume's console and moves on.
 2. The last known coordinates, unless they are 0, 0.  The place text is the
-   one Daylume already has (``__main__.GetGeoData()["Location"]``).
+   one Daylume already has (``GetGeoData()["Location"]``, found like
+   ``UpdateData``).
 3. The coordinates of the system time zone in the tz database: the zone is
    named by ``TZ`` (a leading ':' dropped), else by ``/etc/timezone``, else by
    where the ``/etc/localtime`` link points below a ``zoneinfo/`` folder; the
@@ -71,6 +77,9 @@ import json
 import math
 import os
 import re
+import reprlib
+import sys
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -79,7 +88,7 @@ from collections import namedtuple
 __all__ = ["QueryInfo"]
 
 DEFAULT_GEOIP_URL = "https://ipapi.co/json/"
-GEOIP_TIMEOUT = 4.0  # seconds; the host's window is blocked while we wait
+GEOIP_TIMEOUT = 4.0  # seconds for the whole lookup; the host's window is blocked while we wait
 GEOIP_MAX_ANSWER = 64 * 1024
 
 ZONEINFO_DIR = "/usr/share/zoneinfo"
@@ -314,14 +323,17 @@ class LocationUnavailable(Exception):
 
 
 def _coordinate(value, limit):
+    # reprlib keeps the message to one short line whatever the service sent.
     if isinstance(value, bool):
-        raise LocationUnavailable("coordinate %r is not a number" % (value,))
+        raise LocationUnavailable("coordinate %s is not a number" % reprlib.repr(value))
     try:
         number = float(value)
     except (TypeError, ValueError):
-        raise LocationUnavailable("coordinate %r is not a number" % (value,)) from None
+        raise LocationUnavailable("coordinate %s is not a number" % reprlib.repr(value)) from None
+    except OverflowError:  # an integer too long for a float
+        number = math.inf
     if not math.isfinite(number) or abs(number) > limit:
-        raise LocationUnavailable("coordinate %r is out of range" % (value,))
+        raise LocationUnavailable("coordinate %s is out of range" % reprlib.repr(value))
     return number
 
 
@@ -331,6 +343,8 @@ def parse_geoip_answer(body):
         data = json.loads(body)
     except (ValueError, UnicodeDecodeError):
         raise LocationUnavailable("the answer is not JSON") from None
+    except RecursionError:  # arrays nested thousands deep
+        raise LocationUnavailable("the answer is nested too deeply") from None
     if not isinstance(data, dict):
         raise LocationUnavailable("the answer is not a JSON object")
 
@@ -364,21 +378,51 @@ def _opener(proxy):
     return urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 
-def lookup_geoip(url, proxy=None, timeout=None):
-    """(lat, lon, place) from the location service at ``url``; raises LocationUnavailable on any failure."""
-    if timeout is None:
-        timeout = GEOIP_TIMEOUT
-    request = urllib.request.Request(url, headers={"User-Agent": "Daylume", "Accept": "application/json"})
+def _fetch(url, proxy, timeout):
+    """The service's answer body; ``timeout`` bounds each socket operation, not the whole fetch."""
     try:
+        request = urllib.request.Request(url, headers={"User-Agent": "Daylume", "Accept": "application/json"})
         with _opener(proxy).open(request, timeout=timeout) as answer:
-            body = answer.read(GEOIP_MAX_ANSWER)
+            return answer.read(GEOIP_MAX_ANSWER)
     except urllib.error.HTTPError as e:
+        e.close()  # it holds the connection
         raise LocationUnavailable("HTTP status %d" % e.code) from None
     except urllib.error.URLError as e:
         raise LocationUnavailable(str(e.reason)) from None
     except (OSError, ValueError, http.client.HTTPException) as e:
         raise LocationUnavailable(str(e) or type(e).__name__) from None
-    return parse_geoip_answer(body)
+
+
+def lookup_geoip(url, proxy=None, timeout=None):
+    """(lat, lon, place) from the location service at ``url``; raises LocationUnavailable on any failure.
+
+    The whole fetch gets ``timeout`` seconds (``GEOIP_TIMEOUT`` when None).  Socket
+    time-outs alone do not bound it: name resolution has none, a server that
+    trickles its answer restarts them with every read, and each redirect starts
+    over.  So the fetch runs in a daemon thread that we wait for no longer; the
+    host releases the interpreter lock while we wait, so the thread does run.
+    """
+    if timeout is None:
+        timeout = GEOIP_TIMEOUT
+    outcome = []
+
+    def fetch():
+        try:
+            outcome.append((True, _fetch(url, proxy, timeout)))
+        except Exception as e:
+            outcome.append((False, e.with_traceback(None)))  # its frames would keep this one alive
+
+    worker = threading.Thread(target=fetch, name="geoapi location lookup", daemon=True)
+    worker.start()
+    worker.join(timeout)
+    if not outcome:  # still running: left behind, it ends whenever its connection does
+        raise LocationUnavailable("no answer within %g seconds" % timeout)
+    ok, result = outcome[0]
+    if not ok:
+        if isinstance(result, LocationUnavailable):
+            raise result
+        raise LocationUnavailable(str(result) or type(result).__name__)
+    return parse_geoip_answer(result)
 
 
 _ISO6709 = re.compile(r"^([+-])(\d\d)(\d\d)(\d\d)?([+-])(\d\d\d)(\d\d)(\d\d)?$")
@@ -457,11 +501,43 @@ def zone_coordinates(name, folder=None):
     return None
 
 
+def _has_host_functions(module):
+    try:
+        return callable(getattr(module, "UpdateData", None)) and callable(getattr(module, "UpdateCurve", None))
+    except Exception:  # sys.modules can hold odd objects whose attributes raise
+        return False
+
+
+def _host_module():
+    """Where Daylume's functions are: ``__main__``, else the module holding UpdateData and UpdateCurve.
+
+    Daylume names its module after its executable; with a name such as
+    "day-lume", which is no identifier, the functions never become names in
+    ``__main__``.  Among other modules, Daylume's own (its functions are
+    built-ins) comes before any Python one, and this module comes last.
+    None when no module has both.
+    """
+    import __main__
+    if _has_host_functions(__main__):
+        return __main__
+    this = sys.modules.get(__name__)
+    found = [m for m in list(sys.modules.values()) if m is not __main__ and _has_host_functions(m)]
+
+    def rank(module):
+        built_in = type(getattr(module, "UpdateData", None)).__name__ == "builtin_function_or_method"
+        return (module is this, not built_in)
+
+    found.sort(key=rank)
+    return found[0] if found else None
+
+
 def _known_place():
     """The place text Daylume already has, or ""."""
     import __main__
     get = getattr(__main__, "GetGeoData", None)
     if get is None:
+        get = getattr(_host_module(), "GetGeoData", None)
+    if not callable(get):
         return ""
     try:
         place = get().get("Location", "")
@@ -482,8 +558,9 @@ def find_location(lat, lon, proxy=None):
     if url:
         try:
             return lookup_geoip(url, proxy)
-        except LocationUnavailable as e:
-            print("geoapi: location lookup at %s failed: %s" % (url, e))
+        except Exception as e:  # whatever went wrong there, the sources below still answer
+            message = "geoapi: location lookup at %s failed: %s" % (url, str(e) or type(e).__name__)
+            print(" ".join(message.split()))
 
     if _finite(lat, lon) and (lat, lon) != (0.0, 0.0):
         return lat, lon, _known_place()
@@ -501,14 +578,13 @@ def find_location(lat, lon, proxy=None):
 def deliver(lat, lon, place, rows, curve):
     """Hand the table and the curve to Daylume's UpdateData and UpdateCurve."""
     import __main__
-    update_data = getattr(__main__, "UpdateData", None)
-    update_curve = getattr(__main__, "UpdateCurve", None)
-    missing = [name for name, f in (("UpdateData", update_data), ("UpdateCurve", update_curve)) if f is None]
-    if missing:
-        raise RuntimeError("geoapi: Daylume's %s not found in __main__; is the script running inside Daylume?"
-                           % " and ".join(missing))
-    update_data(float(lat), float(lon), str(place), list(rows))
-    update_curve(list(curve))
+    host = _host_module()
+    if host is None:
+        missing = [name for name in ("UpdateData", "UpdateCurve") if not callable(getattr(__main__, name, None))]
+        raise RuntimeError("geoapi: Daylume's %s not found in __main__ or any loaded module; "
+                           "is the script running inside Daylume?" % " and ".join(missing))
+    host.UpdateData(float(lat), float(lon), str(place), list(rows))
+    host.UpdateCurve(list(curve))
 
 
 def _number(name, value):
@@ -516,6 +592,9 @@ def _number(name, value):
         return float(value)
     except (TypeError, ValueError):
         raise ValueError("geoapi: %s must be a number, got %r" % (name, value)) from None
+
+
+_now = time.time  # a name of our own, so a test can hold the clock still
 
 
 def QueryInfo(ip=None, lat=0.0, long=0.0, interval=5, min=15, max=85, proxy=None):
@@ -531,7 +610,7 @@ def QueryInfo(ip=None, lat=0.0, long=0.0, interval=5, min=15, max=85, proxy=None
     else:
         lat, lon, place = find_location(lat, lon, proxy)
 
-    today = _dt.date.today()
+    today = _dt.date.fromtimestamp(_now())  # the system clock's date, read after tzset()
     rows = sun_rows(today, lat, lon)
     curve = brightness_curve(today, lat, lon, interval, min, max)
     deliver(lat, lon, place, rows, curve)

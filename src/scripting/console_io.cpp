@@ -39,5 +39,9 @@ void TConsoleIO::Write(QStringView text) {
 }
 
 QString TConsoleIO::ReadLine() {
+    // Only the window's thread may open the input box; elsewhere input() meets an end of file.
+    if (std::this_thread::get_id() != FOwner) {
+        return QString();
+    }
     return FInput ? FInput() : QString();
 }

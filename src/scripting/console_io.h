@@ -47,8 +47,8 @@ private:
 // The interpreter's standard streams: sys.stdin, sys.stdout and sys.stderr are one object whose
 // write() and readline() end up here. Output goes to the attached ConsoleOutput (dropped while
 // none is attached); input comes from the input hook (an empty answer while none is set, which
-// makes input() raise EOFError). Only the thread that created it may write: output from other
-// threads is dropped, so a script's thread can never reach the window.
+// makes input() raise EOFError). Only the thread that created it may write or ask: output from
+// other threads is dropped and their input is empty, so a script's thread never reaches the window.
 class TConsoleIO {
 public:
     using InputHook = std::function<QString()>;

@@ -16,8 +16,13 @@ std::optional<QString> TSystemProxySource::SystemProxy() {
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(FUrl), QNetworkProxyQuery::UrlRequest));
     for (const QNetworkProxy& proxy : proxies) {
-        if (proxy.type() != QNetworkProxy::NoProxy && !proxy.hostName().isEmpty()) {
-            return QStringLiteral("%1:%2").arg(proxy.hostName()).arg(proxy.port());
+        // The script speaks HTTP to its proxy; a SOCKS proxy would be misread as one.
+        if ((proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy) &&
+            !proxy.hostName().isEmpty()) {
+            const QString host = proxy.hostName().contains(QLatin1Char(':'))
+                                     ? QLatin1Char('[') + proxy.hostName() + QLatin1Char(']')
+                                     : proxy.hostName();
+            return QStringLiteral("%1:%2").arg(host).arg(proxy.port());
         }
     }
     return std::nullopt;
@@ -30,8 +35,15 @@ QString LocationServiceUrl(const QProcessEnvironment& environment) {
 
 QString PythonStringLiteral(const QString& text) {
     QString literal = QStringLiteral("\"");
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t code = c.unicode();
+        // A character beyond the first plane stays as it is: both its halves go in together.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            literal += c;
+            literal += text[++i];
+            continue;
+        }
         switch (code) {
             case u'\\':
                 literal += QStringLiteral("\\\\");
@@ -49,8 +61,8 @@ QString PythonStringLiteral(const QString& text) {
                 literal += QStringLiteral("\\t");
                 break;
             default:
-                // Other control characters, the C1 range and the line separators Python also breaks
-                // lines at are written as escapes; lone surrogates could not be encoded as source.
+                // Other control characters, the C1 range and the Unicode line separators are written
+                // as escapes; a lone surrogate half could not be encoded as source at all.
                 if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0x2028 || code == 0x2029 ||
                     c.isSurrogate()) {
                     literal += QStringLiteral("\\u%1").arg(static_cast<unsigned>(code), 4, 16, QLatin1Char('0'));

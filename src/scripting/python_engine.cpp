@@ -3,6 +3,8 @@
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
 
+#include <QFileInfo>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,16 @@ bool TPythonEngine::Initialize(const QString& programPath, const QStringList& ar
         return true;
     }
     const TPythonApi& py = Py();
+    // Under the C locale the interpreter would otherwise switch LC_CTYPE to UTF-8 through the
+    // environment, behind the back of the threads already running and of every child process.
+    PyPreConfig preConfig;
+    py.PyPreConfig_InitPythonConfig(&preConfig);
+    preConfig.coerce_c_locale = 0;
+    preConfig.coerce_c_locale_warn = 0;
+    if (py.PyStatus_Exception(py.Py_PreInitialize(&preConfig))) {
+        qCCritical(lcScript, "the interpreter could not be prepared");
+        return false;
+    }
     PyConfig config;
     py.PyConfig_InitPythonConfig(&config);
     // Our own signal handling stays in place; the command line is the program's, not options for
@@ -38,6 +50,13 @@ bool TPythonEngine::Initialize(const QString& programPath, const QStringList& ar
     }
 
     PyStatus status = py.PyConfig_SetString(&config, &config.program_name, programName.c_str());
+    // sys.executable names a real interpreter, so that a script starting Python in a child process
+    // (subprocess, multiprocessing) does not start a second Daylume.
+    const std::wstring interpreter =
+        QStringLiteral("/usr/bin/python%1.%2").arg(PY_MAJOR_VERSION).arg(PY_MINOR_VERSION).toStdWString();
+    if (!py.PyStatus_Exception(status) && QFileInfo::exists(QString::fromStdWString(interpreter))) {
+        status = py.PyConfig_SetString(&config, &config.executable, interpreter.c_str());
+    }
     if (!py.PyStatus_Exception(status)) {
         status =
             py.PyConfig_SetArgv(&config, static_cast<Py_ssize_t>(argumentPointers.size()), argumentPointers.data());
@@ -73,7 +92,20 @@ int TPythonEngine::RunString(const QString& text) {
     if (!FInitialized) {
         return -1;
     }
-    return Py().PyRun_SimpleStringFlags(text.toUtf8().constData(), nullptr);
+    const TPythonApi& py = Py();
+    PyObject* main = py.PyImport_AddModule("__main__");  // borrowed
+    if (main == nullptr) {
+        PrintPythonError();
+        return -1;
+    }
+    PyObject* globals = py.PyModule_GetDict(main);  // borrowed
+    PyObject* result = py.PyRun_StringFlags(text.toUtf8().constData(), Py_file_input, globals, globals, nullptr);
+    if (result == nullptr) {
+        PrintPythonError();
+        return -1;
+    }
+    py.Py_DecRef(result);
+    return 0;
 }
 
 void TPythonEngine::Finalize() {

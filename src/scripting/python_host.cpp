@@ -109,7 +109,7 @@ bool RunInNamespace(const char* source, PyObject* globals) {
     const TPythonApi& py = Py();
     PyObject* result = py.PyRun_StringFlags(source, Py_file_input, globals, globals, nullptr);
     if (result == nullptr) {
-        py.PyErr_Print();
+        PrintPythonError();
         return false;
     }
     py.Py_DecRef(result);
@@ -155,7 +155,10 @@ TPython::TPython(const TOptions& options) : FGUIIO(std::make_unique<TConsoleIO>(
 TPython::~TPython() {
     if (FEngine->Initialized()) {
         RestoreStreams();
-        FModule = nullptr;
+        if (FModule != nullptr) {
+            Py().Py_DecRef(FModule);
+            FModule = nullptr;
+        }
         FEngine->Finalize();
     }
     gConsole = nullptr;
@@ -165,7 +168,7 @@ void TPython::RedirectStreams() {
     const TPythonApi& py = Py();
     PyObject* module = py.PyModule_Create2(&gConsoleModule, PYTHON_API_VERSION);
     if (module == nullptr) {
-        py.PyErr_Print();
+        PrintPythonError();
         return;
     }
     PyObject* globals = py.PyModule_GetDict(module);  // borrowed
@@ -194,13 +197,13 @@ void TPython::RegisterModule() {
                                                            -1, nullptr, nullptr, nullptr, nullptr, nullptr});
     PyObject* module = py.PyModule_Create2(FModuleDef.get(), PYTHON_API_VERSION);
     if (module == nullptr) {
-        py.PyErr_Print();
+        PrintPythonError();
         return;
     }
     if (AddToSysModules(FModuleNameUtf8.constData(), module)) {
-        FModule = module;  // sys.modules keeps it alive
+        FModule = module;  // our own reference: a script may drop it from sys.modules
     } else {
         qCWarning(lcScript, "the host module %s could not be registered", FModuleNameUtf8.constData());
+        py.Py_DecRef(module);
     }
-    py.Py_DecRef(module);
 }

@@ -36,10 +36,14 @@ public:
 
     TConsoleIO& GUIIO() { return *FGUIIO; }
     TPythonEngine& Engine() { return *FEngine; }
-    // The host module, or nullptr when the interpreter did not start. A borrowed reference.
+    // The host module, or nullptr when the interpreter did not start. The host holds a reference.
     PyObject* Module() const { return FModule; }
     // The host module's Python name: the executable's base name.
     const QString& ModuleName() const { return FModuleName; }
+
+    // Whether the script functions have been added to the host module (they are added once).
+    bool FunctionsAdded() const { return FFunctionsAdded; }
+    void SetFunctionsAdded() { FFunctionsAdded = true; }
 
     // Runs source text in __main__ (see TPythonEngine::RunString).
     int Run(const QString& text) { return FEngine->RunString(text); }
@@ -55,6 +59,7 @@ private:
     QByteArray FModuleNameUtf8;  // the module definition points into it
     std::unique_ptr<PyModuleDef> FModuleDef;
     PyObject* FModule = nullptr;
+    bool FFunctionsAdded = false;
 };
 
 // The folders the host looks for scripts in, in order: the executable's own folder (a geoapi.py

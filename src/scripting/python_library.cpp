@@ -99,3 +99,26 @@ const TPythonApi& LoadPythonLibrary(const QString& fileName) {
 const TPythonApi& Py() {
     return gApi;
 }
+
+void PrintPythonError() {
+    const TPythonApi& py = Py();
+    if (!py.PyErr_ExceptionMatches(*py.PyExc_SystemExit)) {
+        py.PyErr_Print();
+        return;
+    }
+    // PyErr_Print would end the process on a SystemExit; show it as the error it is instead.
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    py.PyErr_Fetch(&type, &value, &traceback);
+    py.PyErr_NormalizeException(&type, &value, &traceback);
+    if (type != nullptr) {
+        py.PyErr_Display(type, value, traceback);
+    }
+    for (PyObject* object : {type, value, traceback}) {
+        if (object != nullptr) {
+            py.Py_DecRef(object);
+        }
+    }
+    py.PyErr_Clear();
+}

@@ -17,9 +17,15 @@
     X(PyConfig_InitPythonConfig)    \
     X(PyConfig_SetArgv)             \
     X(PyConfig_SetString)           \
+    X(PyPreConfig_InitPythonConfig) \
+    X(Py_PreInitialize)             \
     X(PyDict_New)                   \
     X(PyDict_SetItemString)         \
     X(PyErr_Clear)                  \
+    X(PyErr_Display)                \
+    X(PyErr_ExceptionMatches)       \
+    X(PyErr_Fetch)                  \
+    X(PyErr_NormalizeException)     \
     X(PyErr_Format)                 \
     X(PyErr_Print)                  \
     X(PyFloat_FromDouble)           \
@@ -33,7 +39,6 @@
     X(PyModule_Create2)             \
     X(PyModule_GetDict)             \
     X(PyObject_Str)                 \
-    X(PyRun_SimpleStringFlags)      \
     X(PyRun_StringFlags)            \
     X(PyStatus_Exception)           \
     X(PySys_GetObject)              \
@@ -46,6 +51,8 @@
     X(Py_IsInitialized)
 
 #define DAYLUME_PYTHON_OBJECTS(X) \
+    X(PyExc_RuntimeError)         \
+    X(PyExc_SystemExit)           \
     X(PyExc_TypeError)            \
     X(PyExc_ValueError)           \
     X(Py_Version)                 \
@@ -85,6 +92,11 @@ private:
     QString FMessage;
     QString FDetail;
 };
+
+// Prints the pending Python error to sys.stderr, as the interpreter does for an uncaught one, and
+// clears it. A SystemExit is printed like any other error: a script never ends the program (which
+// would leave the panel unrestored and the settings unwritten).
+void PrintPythonError();
 
 // The file name the build found, e.g. "libpython3.11.so.1.0".
 QString DefaultPythonLibraryName();

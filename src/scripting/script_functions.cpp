@@ -12,7 +12,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +22,22 @@ namespace {
 // What the functions work on. One interpreter per process, so one set.
 TAppState* gState = nullptr;
 ScriptLocationView* gView = nullptr;
+// The window's thread: the only one that may touch the state, the panel and the window.
+std::thread::id gOwner;
+
+// False, with RuntimeError set, when the calling thread may not use the functions now.
+bool Usable() {
+    const TPythonApi& py = Py();
+    if (gState == nullptr) {
+        py.PyErr_Format(*py.PyExc_RuntimeError, "Daylume's functions are not available any more");
+        return false;
+    }
+    if (std::this_thread::get_id() != gOwner) {
+        py.PyErr_Format(*py.PyExc_RuntimeError, "Daylume's functions can only be called from the main thread");
+        return false;
+    }
+    return true;
+}
 
 // A time of day in the user's long time format, without the time zone that format may carry: a
 // time of day has none, and Qt would print the system's.
@@ -112,6 +130,9 @@ std::optional<std::vector<QString>> ListTexts(PyObject* list, const char* functi
 }
 
 PyObject* GetGeoData(PyObject*, PyObject*) {
+    if (!Usable()) {
+        return nullptr;
+    }
     const TPythonApi& py = Py();
     PyObject* dict = py.PyDict_New();
     if (dict == nullptr) {
@@ -128,6 +149,9 @@ PyObject* GetGeoData(PyObject*, PyObject*) {
 
 // The table in the user's own date and time formats: for reading, not for UpdateData.
 PyObject* GetSunriseSunset(PyObject*, PyObject*) {
+    if (!Usable()) {
+        return nullptr;
+    }
     const TPythonApi& py = Py();
     const QLocale locale = QLocale::system();
     const std::vector<TSunTime>& rows = gState->SunTimes;
@@ -157,6 +181,9 @@ PyObject* GetBrightnessCurve(PyObject*, PyObject*) {
 }
 
 PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
+    if (!Usable()) {
+        return nullptr;
+    }
     std::vector<int> levels;
     if (TSysDisplay* display = gState->SysDisplay) {
         for (int i = 0; i < display->LevelsCount(); ++i) {
@@ -167,6 +194,9 @@ PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
 }
 
 PyObject* GetBrightness(PyObject*, PyObject*) {
+    if (!Usable()) {
+        return nullptr;
+    }
     if (TSysDisplay* display = gState->SysDisplay) {
         return Py().PyLong_FromLong(display->ACBrightness());
     }
@@ -175,7 +205,7 @@ PyObject* GetBrightness(PyObject*, PyObject*) {
 
 PyObject* SetBrightness(PyObject*, PyObject* args) {
     int value = 0;
-    if (!Py().PyArg_ParseTuple(args, "i", &value)) {
+    if (!Usable() || !Py().PyArg_ParseTuple(args, "i", &value)) {
         return nullptr;
     }
     if (TSysDisplay* display = gState->SysDisplay) {
@@ -186,7 +216,7 @@ PyObject* SetBrightness(PyObject*, PyObject* args) {
 
 PyObject* UpdateCurve(PyObject*, PyObject* args) {
     PyObject* values = nullptr;
-    if (!Py().PyArg_ParseTuple(args, "O", &values)) {
+    if (!Usable() || !Py().PyArg_ParseTuple(args, "O", &values)) {
         return nullptr;
     }
     const std::optional<std::vector<QString>> texts = ListTexts(values, "UpdateCurve");
@@ -208,7 +238,12 @@ PyObject* UpdateData(PyObject*, PyObject* args) {
     float longitude = 0.0f;
     PyObject* location = nullptr;
     PyObject* rows = nullptr;
-    if (!py.PyArg_ParseTuple(args, "ffUO", &latitude, &longitude, &location, &rows)) {
+    if (!Usable() || !py.PyArg_ParseTuple(args, "ffUO", &latitude, &longitude, &location, &rows)) {
+        return nullptr;
+    }
+    // A coordinate that is no number would break every later query's call text.
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+        py.PyErr_Format(*py.PyExc_ValueError, "UpdateData(): the coordinates must be finite numbers");
         return nullptr;
     }
     const std::optional<QString> place = TextForm(location);
@@ -269,12 +304,12 @@ bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* vi
     }
     gState = &state;
     gView = view;
-    static bool added = false;
-    if (!added) {
+    gOwner = std::this_thread::get_id();
+    if (!python->FunctionsAdded()) {
         if (py.PyModule_AddFunctions(python->Module(), gFunctions) != 0) {
-            py.PyErr_Print();
+            PrintPythonError();
         }
-        added = true;
+        python->SetFunctionsAdded();
     }
     const QString name = python->ModuleName();
     for (const QString& line :
@@ -283,4 +318,9 @@ bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* vi
         python->Run(line);
     }
     return true;
+}
+
+void DetachScriptModule() {
+    gState = nullptr;
+    gView = nullptr;
 }

@@ -14,9 +14,14 @@ public:
     virtual void ShowLocation(const QString& latitude, const QString& longitude) = 0;
 };
 
-// Attaches the console output (nullptr keeps output going nowhere), adds the eight script
+// Attaches the console output (nullptr leaves the output as it is), adds the eight script
 // functions to the host module, and imports the host module and the location script into
 // __main__, each import line on its own so that a failing one is printed and the next still runs.
 // The functions read and write state (and state.SysDisplay) and show coordinates in view (may be
 // nullptr) until the interpreter ends. Always true; without an interpreter it does nothing.
 bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* view, ConsoleOutput* memo);
+
+// Cuts the script functions off from the state and view given to SetupScriptModule, before those
+// go away: from then on the functions raise RuntimeError (the interpreter may still run code while
+// it shuts down).
+void DetachScriptModule();

@@ -15,10 +15,12 @@ import json
 import os
 import re
 import socket
+import socketserver
 import sys
 import tempfile
 import threading
 import time
+import types
 import unittest
 from datetime import date, timedelta, timezone
 from unittest import mock
@@ -268,11 +270,14 @@ class _ServiceHandler(_Quiet):
         status, body, delay = self.server.answer
         self.server.paths.append(self.path)
         time.sleep(delay)
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client stopped waiting
 
 
 def _start_server():
@@ -280,8 +285,28 @@ def _start_server():
     server.daemon_threads = True
     server.answer = (200, b"{}", 0)
     server.paths = []
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    _serve(server)
     return server
+
+
+def _serve(server):
+    # A short poll keeps shutdown() quick.
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
+
+
+class _TrickleHandler(socketserver.BaseRequestHandler):
+    """Sends a good answer's headers at once, then its body one byte every 50 ms until ``server.stop`` is set.
+
+    No single read waits long enough for a socket time-out, yet the whole answer takes some six seconds.
+    """
+
+    def handle(self):
+        self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+                             % len(BERLIN_ANSWER))
+        for i in range(len(BERLIN_ANSWER)):
+            if self.server.stop.wait(0.05):
+                return
+            self.request.sendall(BERLIN_ANSWER[i:i + 1])
 
 
 def _closed_port():
@@ -295,9 +320,15 @@ BERLIN_ANSWER = json.dumps({"ip": "192.0.2.1", "city": "Berlin", "country_name":
 
 
 class HostTestCase(unittest.TestCase):
-    """Fake Daylume functions in __main__ and an environment that cannot reach the network."""
+    """Fake Daylume functions in __main__, a clock held still and an environment that cannot reach the network."""
+
+    NOW = dt.datetime(2024, 6, 21, 12, tzinfo=timezone.utc).timestamp()
 
     def setUp(self):
+        clock = mock.patch.object(geoapi, "_now", lambda: self.NOW)
+        clock.start()
+        self.addCleanup(clock.stop)
+        self.today = date.fromtimestamp(self.NOW)  # on the system clock, as QueryInfo reads it
         self.calls = []
         main = sys.modules["__main__"]
         self.host = {
@@ -355,15 +386,16 @@ class QueryInfoTest(HostTestCase):
                 self.assertIsInstance(rows, list)
                 self.assertEqual(len(rows), 32)
                 self.assertTrue(all(isinstance(r, str) and ROW.match(r) for r in rows))
-                self.assertEqual(read_row(rows[1])[0], date.today())
+                self.assertEqual(read_row(rows[1])[0], self.today)
                 self.assertIsInstance(curve, list)
                 self.assertTrue(all(type(v) is int and 15 <= v <= 85 for v in curve))
 
     def test_rows_and_curve_are_on_the_system_clock(self):
         os.environ["TZ"] = "Asia/Tokyo"  # QueryInfo reads the zone afresh on each call
+        self.NOW = dt.datetime(2024, 6, 21, 20, tzinfo=timezone.utc).timestamp()  # already the 22nd in Tokyo
         (_, _, _, rows), curve = self.query(ip="local", lat=35.68, long=139.69, interval=10, min=20, max=90)
         today, rise, sunset = read_row(rows[1])
-        self.assertEqual(today, dt.datetime.now(ZoneInfo("Asia/Tokyo")).date())
+        self.assertEqual(today, date(2024, 6, 22))
         self.assertTrue(dt.time(4) <= rise <= dt.time(7), rise)
         self.assertTrue(dt.time(16) <= sunset <= dt.time(19, 30), sunset)
         minutes = (dt.datetime.combine(today, sunset)
@@ -377,6 +409,27 @@ class QueryInfoTest(HostTestCase):
                 delattr(main, name)
                 with self.assertRaisesRegex(RuntimeError, name):
                     geoapi.QueryInfo(ip="local", lat=1.0, long=2.0, interval=5, min=15, max=85)
+
+    def test_host_functions_found_on_the_host_module(self):
+        # An executable named "day-lume" registers a host module whose name is no identifier, so
+        # its functions are attributes of that module only, never names in __main__.
+        main = sys.modules["__main__"]
+        host = types.ModuleType("day-lume")
+        for name, fake in self.host.items():
+            delattr(main, name)  # put back by the cleanup
+            setattr(host, name, fake)
+        sys.modules["day-lume"] = host
+        self.addCleanup(sys.modules.pop, "day-lume", None)
+        # The same names on geoapi itself come last.
+        for name in ("UpdateData", "UpdateCurve"):
+            decoy = mock.patch.object(geoapi, name, mock.Mock(side_effect=AssertionError("geoapi's " + name)),
+                                      create=True)
+            decoy.start()
+            self.addCleanup(decoy.stop)
+
+        (lat, lon, place, rows), curve = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
+        self.assertEqual((lat, lon, place), (48.14, 11.58, "Munich, Germany"))  # GetGeoData found there too
+        self.assertEqual(len(rows), 32)
 
     def test_star_import_brings_only_queryinfo(self):
         scope = {}
@@ -404,7 +457,7 @@ class LocationLookupTest(HostTestCase):
         os.environ["DAYLUME_GEOIP_URL"] = self.url
         (lat, lon, place, rows), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85, proxy=None)
         self.assertEqual((lat, lon, place), (52.5196, 13.4069, "Berlin, Germany"))
-        self.assertEqual(rows, geoapi.sun_rows(date.today(), 52.5196, 13.4069))
+        self.assertEqual(rows, geoapi.sun_rows(self.today, 52.5196, 13.4069))
         self.assertEqual(self.server.paths, ["/json/"])
         self.assertEqual(self.printed, "")
 
@@ -430,9 +483,12 @@ class LocationLookupTest(HostTestCase):
             ("no coordinates", self.url, (200, b'{"error": true, "reason": "RateLimited"}', 0)),
             ("not a number", self.url, (200, b'{"latitude": "north", "longitude": 13.4}', 0)),
             ("out of range", self.url, (200, b'{"latitude": 152.5, "longitude": 13.4}', 0)),
+            ("too long for a float", self.url, (200, b'{"latitude": 1%s, "longitude": 13.4}' % (b"0" * 400), 0)),
+            ("nested too deeply", self.url, (200, b"[" * 10000 + b"]" * 10000, 0)),
             ("server error", self.url, (500, BERLIN_ANSWER, 0)),
             ("too slow", self.url, (200, BERLIN_ANSWER, 1.5)),
             ("refused", refused, (200, BERLIN_ANSWER, 0)),
+            ("malformed url", "no scheme here", (200, BERLIN_ANSWER, 0)),
         ]
         for name, url, answer in cases:
             with self.subTest(name), mock.patch.object(geoapi, "GEOIP_TIMEOUT", 0.3):
@@ -443,6 +499,42 @@ class LocationLookupTest(HostTestCase):
                 self.assertEqual(len(rows), 32)
                 self.assertEqual(len(self.printed.splitlines()), 1, self.printed)
                 self.assertIn("failed", self.printed)
+
+    def test_stalled_lookup_falls_back_at_the_deadline(self):
+        # Each stall answers Berlin after about five seconds without ever tripping a socket
+        # time-out; the lookup as a whole must give up after its 0.3 s and fall back.
+        trickle = socketserver.ThreadingTCPServer(("127.0.0.1", 0), _TrickleHandler)
+        trickle.daemon_threads = True
+        berlin = _start_server()
+        berlin.answer = (200, BERLIN_ANSWER, 0)
+        for server in (trickle, berlin):
+            self.addCleanup(server.server_close)
+            self.addCleanup(server.shutdown)
+        _serve(trickle)
+        release = threading.Event()
+        trickle.stop = release
+        self.addCleanup(release.set)  # first of the cleanups: the abandoned lookups finish
+
+        resolve = socket.getaddrinfo
+
+        def slow_resolver(host, *args, **kwargs):
+            if host == "geo.test":
+                release.wait(5)
+                host = "127.0.0.1"
+            return resolve(host, *args, **kwargs)
+
+        cases = [
+            ("answer trickles in", "http://127.0.0.1:%d/json/" % trickle.server_address[1]),
+            ("name resolution hangs", "http://geo.test:%d/json/" % berlin.server_address[1]),
+        ]
+        for name, url in cases:
+            with self.subTest(name), mock.patch.object(geoapi, "GEOIP_TIMEOUT", 0.3), \
+                    mock.patch("socket.getaddrinfo", slow_resolver):
+                os.environ["DAYLUME_GEOIP_URL"] = url
+                (lat, lon, place, _), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
+                self.assertEqual((lat, lon, place), (48.14, 11.58, "Munich, Germany"))
+                self.assertEqual(len(self.printed.splitlines()), 1, self.printed)
+                self.assertIn("within 0.3 seconds", self.printed)
 
     def test_proxy_is_used(self):
         # The "proxy" answers absolute-URI requests for a host that cannot resolve.

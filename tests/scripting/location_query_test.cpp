@@ -60,6 +60,9 @@ TEST(PythonStringLiteralTest, EscapesWhatCouldEndTheLiteral) {
     EXPECT_EQ(PythonStringLiteral(QStringLiteral("a\"b\\c")), QStringLiteral("\"a\\\"b\\\\c\""));
     EXPECT_EQ(PythonStringLiteral(QString::fromUtf16(u"x\ny\r\t\x01\u2028")),
               QStringLiteral("\"x\\ny\\r\\t\\u0001\\u2028\""));
+    // A character beyond the first plane stays whole; a lone half is escaped.
+    EXPECT_EQ(PythonStringLiteral(QString::fromUtf16(u"\U0001F600")), QString::fromUtf16(u"\"\U0001F600\""));
+    EXPECT_EQ(PythonStringLiteral(QString(QChar(0xD800))), QStringLiteral("\"\\ud800\""));
 }
 
 struct CoordinateCase {
@@ -116,7 +119,8 @@ TEST_F(LocationQueryTest, TheProxyReachesTheScriptOnlyWithAutoProxy) {
                                          "('max', 85), ('min', 15), ('proxy', 'evil\"), print(\\'injected\\'), "
                                          "(\"\\\\:8080')]")});
     proxy.proxy.reset();
-    EXPECT_EQ(Query().first().endsWith(QStringLiteral("('proxy', None)]")), true);
+    EXPECT_EQ(Query(), QStringList{QStringLiteral("QueryInfo [('interval', 5), ('lat', 52.52), ('long', 13.405), "
+                                                  "('max', 85), ('min', 15), ('proxy', None)]")});
 }
 
 TEST_F(LocationQueryTest, ManualLocationRunsTheLocalQueryWithTheTypedCoordinates) {

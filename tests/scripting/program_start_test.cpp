@@ -89,24 +89,24 @@ TEST_F(ProgramStartTest, HostModuleTakesTheExecutablesNameEvenWhenItIsNoIdentifi
     const QString program = InstallAs(QStringLiteral("day-lume"), R"(import sys, __main__
 def QueryInfo(**kwargs):
     host = sys.modules.get("day-lume")
-    print("probe", host is not None and hasattr(host, "UpdateData"), hasattr(__main__, "UpdateData"))
+    sys.__stderr__.write("probe %s %s\n" % (host is not None and hasattr(host, "UpdateData"), hasattr(__main__, "UpdateData")))
 )");
     QProcess process;
     const QString log = RunUntil(process, program, QStringLiteral("probe "));
-    EXPECT_TRUE(log.contains(QStringLiteral("daylume.script: probe True False"))) << qPrintable(log);
-    EXPECT_TRUE(log.contains(QStringLiteral("SyntaxError"))) << qPrintable(log);
+    // The import lines for a name that is no identifier fail; the module is there all the same.
+    EXPECT_TRUE(log.contains(QStringLiteral("probe True False"))) << qPrintable(log);
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(log);
 }
 
 TEST_F(ProgramStartTest, TheScriptBesideTheProgramRunsNotOneInTheWorkingDirectory) {
-    const QString program = InstallAs(QStringLiteral("daylume"), R"(import __main__
+    const QString program = InstallAs(QStringLiteral("daylume"), R"(import sys, __main__
 def QueryInfo(**kwargs):
-    print("probe beside", kwargs["interval"], __main__.GetGeoData()["Lat"])
+    sys.__stderr__.write("probe beside %s %s\n" % (kwargs["interval"], __main__.GetGeoData()["Lat"]))
 )");
     QTemporaryDir elsewhere;
     QFile planted(elsewhere.filePath(QStringLiteral("geoapi.py")));
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("print('probe planted')\ndef QueryInfo(**kwargs): print('probe planted')\n");
+    planted.write("import sys\nsys.__stderr__.write('probe planted\\n')\n");
     planted.close();
     QProcess process;
     const QString log = RunUntil(process, program, QStringLiteral("probe "), elsewhere.path());

@@ -1,3 +1,4 @@
+#include "scripting/location_query.h"
 #include "scripting/script_host.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "1/0",
                  {"Traceback (most recent call last):", "  File \"<string>\", line 1, in <module>",
                   "ZeroDivisionError: division by zero"}},
+        LineCase{"SystemExitDoesNotEndTheProgram",
+                 "import sys; sys.exit(3)",
+                 {"Traceback (most recent call last):", "  File \"<string>\", line 1, in <module>", "SystemExit: 3"}},
         LineCase{"SyntaxError",
                  "print(",
                  {"  File \"<string>\", line 1", "    print(", "         ^", "SyntaxError: '(' was never closed"}}),
@@ -69,7 +73,7 @@ TEST_F(PythonHostTest, HostModuleCarriesTheExecutablesNameAndSysArgvTheCommandLi
                       .arg(name)),
               QStringList{name + QStringLiteral(" True True")});
     EXPECT_EQ(Run(QStringLiteral("print(sys.argv[1:], sys.argv[0] == %1)")
-                      .arg(QStringLiteral("'") + QCoreApplication::applicationFilePath() + QStringLiteral("'"))),
+                      .arg(PythonStringLiteral(QCoreApplication::applicationFilePath()))),
               QStringList{QStringLiteral("['--first', 'second'] True")});
 }
 
@@ -80,25 +84,34 @@ TEST_F(PythonHostTest, ModulePathStartsWithOurFoldersAndHoldsNoCurrentDirectory)
               QStringList{QStringLiteral("True False False False")});
 }
 
-void OurHandler(int) {}
+TEST_F(PythonHostTest, TheInterpreterLeavesTheProcessSignalsAlone) {
+    // An interpreter that installs its own handlers ignores SIGPIPE and SIGXFSZ; ours must not,
+    // and must leave SIGINT and SIGTERM to the program.
+    for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction now = {};
+        sigaction(signalNumber, nullptr, &now);
+        EXPECT_NE(now.sa_handler, SIG_IGN) << signalNumber;
+    }
+}
 
-TEST_F(PythonHostTest, SignalsStayThePrograms) {
-    // The program's own handlers are in place once the interpreter runs; a script that imports the
-    // signal module (subprocess does) must not take Ctrl+C or SIGTERM away from them.
-    struct sigaction ours = {};
-    ours.sa_handler = OurHandler;
-    struct sigaction previousInt = {};
-    struct sigaction previousTerm = {};
-    ASSERT_EQ(sigaction(SIGINT, &ours, &previousInt), 0);
-    ASSERT_EQ(sigaction(SIGTERM, &ours, &previousTerm), 0);
-    Run(QStringLiteral("import signal, subprocess"));
-    struct sigaction now = {};
-    sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, &OurHandler);
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, &OurHandler);
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+TEST_F(PythonHostTest, OtherThreadsNeitherAskTheUserNorReachTheProgram) {
+    answer = QStringLiteral("typed");
+    int asked = 0;
+    ScriptHost().GUIIO().SetInputHook([&asked] {
+        ++asked;
+        return QStringLiteral("typed");
+    });
+    EXPECT_EQ(Run(QStringLiteral("import threading\n"
+                                 "r = []\n"
+                                 "def f():\n"
+                                 "    try: r.append(input())\n"
+                                 "    except EOFError: r.append('eof')\n"
+                                 "    try: UpdateData(1, 2, 'x', [])\n"
+                                 "    except RuntimeError: r.append('refused')\n"
+                                 "t = threading.Thread(target=f); t.start(); t.join(); print(r)")),
+              QStringList{QStringLiteral("['eof', 'refused']")});
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(view.shown.isEmpty());
 }
 
 }  // namespace

@@ -76,16 +76,18 @@ TEST_F(ScriptFunctionsTest, BrightnessGoesThroughTheDisplayComponent) {
     struct Case {
         const char* line;
         int ac;
+        const char* error;  // the console's last line starts with it; nullptr: nothing printed
     };
-    for (const Case& c : {Case{"SetBrightness(40)", 40}, Case{"SetBrightness(150)", 100}, Case{"SetBrightness(-5)", 0},
-                          Case{"SetBrightness('x')", 0}, Case{"SetBrightness(2.5)", 0}, Case{"SetBrightness()", 0}}) {
+    for (const Case& c : {Case{"SetBrightness(40)", 40, nullptr}, Case{"SetBrightness('x')", 40, "TypeError"},
+                          Case{"SetBrightness(2.5)", 40, "TypeError"}, Case{"SetBrightness()", 40, "TypeError"},
+                          Case{"SetBrightness(150)", 100, nullptr}, Case{"SetBrightness(-5)", 0, nullptr}}) {
         const QStringList lines = Run(QString::fromUtf8(c.line));
         EXPECT_EQ(lcd.ac, c.ac) << c.line;
-        if (c.ac == 0 && QByteArray(c.line) != "SetBrightness(-5)") {
-            ASSERT_FALSE(lines.isEmpty()) << c.line;
-            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("TypeError"))) << qPrintable(lines.last());
-        } else {
+        if (c.error == nullptr) {
             EXPECT_TRUE(lines.isEmpty()) << c.line;
+        } else {
+            ASSERT_FALSE(lines.isEmpty()) << c.line;
+            EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.error))) << qPrintable(lines.last());
         }
     }
     // Only the mains brightness changes.
@@ -134,6 +136,14 @@ TEST_F(ScriptFunctionsTest, UpdateDataRefusalsAndBadRows) {
     EXPECT_EQ(state.SunTimes.size(), 1u);
     EXPECT_TRUE(view.shown.isEmpty());
 
+    // Coordinates that are no numbers would break every later query: refused, nothing changes.
+    for (const char* line : {"UpdateData(float('nan'), 1, 'x', [])", "UpdateData(1, 1e39, 'x', [])"}) {
+        lines = Run(QString::fromUtf8(line));
+        ASSERT_FALSE(lines.isEmpty()) << line;
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("ValueError"))) << qPrintable(lines.last());
+        EXPECT_EQ(state.Geo.loc, QStringLiteral("before"));
+    }
+
     // Not a list: the location is already taken, the table stays.
     lines = Run(QStringLiteral("UpdateData(10, 20, 'Here', 'no list')"));
     ASSERT_FALSE(lines.isEmpty());
@@ -151,6 +161,13 @@ TEST_F(ScriptFunctionsTest, UpdateDataRefusalsAndBadRows) {
     ASSERT_EQ(state.SunTimes.size(), 3u);
     ExpectRow(state.SunTimes[0], Row(2014, 1, 2, 8 * 3600000, 16 * 3600000));
     ExpectRow(state.SunTimes[1], TSunTime{});
+}
+
+TEST_F(ScriptFunctionsTest, DetachedFunctionsRefuse) {
+    DetachScriptModule();
+    const QStringList lines = Run(QStringLiteral("GetGeoData()"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("RuntimeError"))) << qPrintable(lines.last());
 }
 
 TEST_F(ScriptFunctionsTest, GetSunriseSunsetWritesTheUsersFormats) {

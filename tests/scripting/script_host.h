@@ -35,6 +35,7 @@ protected:
         console.Clear();
     }
     void TearDown() override {
+        DetachScriptModule();
         ScriptHost().GUIIO().SetOutput(nullptr);
         ScriptHost().GUIIO().SetInputHook({});
     }
