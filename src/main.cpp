@@ -1,18 +1,20 @@
 #include "core/app_state.h"
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/translation.h"
-#include "headless_run.h"
+#include "core/unix_signals.h"
+#include "display/sys_display.h"
+#include "display/sys_display_factory.h"
+#include "scripting/location_query.h"
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
+#include "ui/application.h"
+#include "ui/main_form.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -20,38 +22,32 @@ Q_LOGGING_CATEGORY(lcMain, "daylume")
 
 namespace {
 
-bool HasDisplay(const QProcessEnvironment& environment) {
-    return !environment.value(QStringLiteral("DISPLAY")).isEmpty() ||
-           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
-           !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty();
-}
-
 // An error that ends the program: always on standard error, and in an error box as well when
 // there is a screen to show it on.
 void ShowFatalError(const QString& text) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-        QApplication::platformName() != QLatin1String("offscreen") &&
-        QApplication::platformName() != QLatin1String("minimal")) {
-        QMessageBox::critical(nullptr, Translate("Error"), text);
-    }
+    ShowErrorBox(text, Translate("Error"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    std::unique_ptr<QCoreApplication> app;
-    if (HasDisplay(environment)) {
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
+        // No screen: the program still follows the sun, with a window nobody sees.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::fprintf(stderr, "daylume: no display found; running with an invisible window\n");
     }
+    TApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     const QString executable = QCoreApplication::applicationFilePath();
     TAppState& state = AppState();
 
-    // The catalogs are bound first so that even the interpreter's failure speaks the user's language.
+    // The catalogs are bound first, so that even the interpreter's failure and the window's texts
+    // speak the user's language.
     state.AppName = AppNameFromExecutable(executable);
     SetupTranslations(state.AppName, CatalogDirFor(executable));
 
@@ -72,12 +68,33 @@ int main(int argc, char** argv) {
     }
     state.Python = python.get();
 
-    state.IniFileName = IniFileNameFor(executable, state.AppName, environment);
-    ReadSettings(state.IniFileName, state);
+    // After the interpreter, so that our handlers are the ones in place: SIGINT, SIGTERM and SIGHUP
+    // close the window the normal way (panel restored, settings written).
+    TUnixSignals signals({SIGINT, SIGTERM, SIGHUP});
 
-    qCInfo(lcMain, "running without a window");
-    const int exitCode = RunHeadless(state, *python, environment);
+    SystemClock clock;
+    TSystemProxySource proxy(LocationServiceUrl(environment));
+    TMainFormContext context;
+    context.State = &state;
+    context.Python = python.get();
+    context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
+    context.SystemTime = &clock;
+    context.Proxy = &proxy;
+    context.ExecutablePath = executable;
+    context.Environment = environment;
+    {
+        TMainForm form(context);
+        state.MainForm = &form;
+        QObject::connect(&signals, &TUnixSignals::Received, &form, &QWidget::close);
+        // The end of the desktop session closes the window as the user would.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &QWidget::close);
+        form.FormCreate();
+        form.show();
+        QApplication::exec();
+        form.FormDestroy();
+        state.MainForm = nullptr;
+    }
     state.Python = nullptr;
     python.reset();
-    return exitCode;
+    return 0;
 }

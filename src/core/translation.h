@@ -10,3 +10,7 @@ void SetupTranslations(const QString& domain, const QString& catalogDir);
 // The translation of a run-time text in the default domain; the text itself when the catalog has
 // no entry for it. Every text the program shows goes through here just before use.
 QString Translate(const char* text);
+
+// Marks a text for the catalog template without looking it up: the window's own texts, which are
+// translated once when the window is set up.
+#define N_(text) text

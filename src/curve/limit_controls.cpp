@@ -1,1 +1,156 @@
 #include "curve/limit_controls.h"
+
+#include "display/sys_display.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The minutes of the interval list's items, by index.
+constexpr std::array<std::int32_t, 7> IntervalMinutes{5, 10, 15, 20, 30, 45, 60};
+
+// Where a trackbar that is set to value ends up.
+int TrackbarClamp(int value) {
+    return std::clamp(value, 0, 100);
+}
+
+// The level step of a trackbar dragged to position, away from what it stood for before (from: the
+// panel's brightness for the current trackbar, the old limit for the limit trackbars): one level
+// up from that value when dragged above it; then one level down when the result still lies below
+// it. The neighbours are taken from the index GetBrightnessIndex finds for the old value, which
+// for a value between two levels is the higher one, so an upward step from there skips that
+// level. A neighbour outside the list reads 50, as Levels has it; with the display's own level
+// list (0 to 100) that happens only for limits above 100 from a hand-edited settings file.
+// from is called afresh at each look, so that the panel is read from the device each time.
+template <typename From>
+int StepOneLevel(const TSysDisplay& display, int position, From from) {
+    const int k = display.GetBrightnessIndex(from());
+    if (position > from()) {
+        position = TrackbarClamp(display.Levels(k + 1));
+    }
+    if (from() > position) {
+        position = TrackbarClamp(display.Levels(k - 1));
+    }
+    return position;
+}
+
+}  // namespace
+
+TLimitControls::TLimitControls(TAppState& state, TSysDisplay& display, Trackbar& trackbarBrightCur,
+                               Trackbar& trackbarBrightMax, Trackbar& trackbarBrightMin, LimitQueries& queries)
+    : FState(state),
+      FDisplay(display),
+      FBrightCur(trackbarBrightCur),
+      FBrightMax(trackbarBrightMax),
+      FBrightMin(trackbarBrightMin),
+      FQueries(queries) {}
+
+bool TLimitControls::StepsByLevels() const {
+    // Without levels there is nothing to step along (every neighbour would read 50); the
+    // trackbars then move freely, so that the window's zeroing of them at start-up gives limits of
+    // 0 whatever UsingLCDLevel says.
+    return FState.UsingLCDLevel != 0 && FDisplay.LevelsCount() > 0;
+}
+
+void TLimitControls::trackbarBrightCurChange() {
+    if (FInBrightCur) {
+        return;
+    }
+    const QScopedValueRollback<bool> running(FInBrightCur, true);
+
+    int position = FBrightCur.Position();
+    if (FDisplay.ACBrightness() == position) {
+        return;
+    }
+    if (StepsByLevels()) {
+        position = StepOneLevel(FDisplay, position, [this] { return int{FDisplay.ACBrightness()}; });
+    }
+    if (position < FBrightMin.Position()) {
+        position = FBrightMin.Position();
+    } else if (position > FBrightMax.Position()) {
+        position = FBrightMax.Position();
+    }
+
+    const auto value = static_cast<std::uint8_t>(position);
+    FDisplay.SetBrightnessNor(value);
+    FDisplay.SetACBrightness(value);
+    FState.BrightnessNor = value;
+    FBrightCur.SetPosition(position);
+}
+
+void TLimitControls::trackbarBrightMaxChange() {
+    if (FInBrightMax) {
+        return;
+    }
+    const QScopedValueRollback<bool> running(FInBrightMax, true);
+
+    const int limit = FState.BrightnessMax;
+    int position = FBrightMax.Position();
+    if (position == limit) {
+        return;
+    }
+    if (StepsByLevels()) {
+        position = StepOneLevel(FDisplay, position, [limit] { return limit; });
+    }
+    position = std::max(position, FBrightMin.Position());
+
+    // The limit goes in place before the query, which hands it to the location script. The script
+    // is asked even when the lower limit held the trackbar back to the old value: the user did
+    // move it.
+    const auto value = static_cast<std::uint8_t>(position);
+    FState.BrightnessMax = value;
+    FDisplay.SetBrightnessMax(value);
+    FBrightMax.SetPosition(position);
+    FQueries.QueryInfoLocal();
+}
+
+void TLimitControls::trackbarBrightMinChange() {
+    if (FInBrightMin) {
+        return;
+    }
+    const QScopedValueRollback<bool> running(FInBrightMin, true);
+
+    const int limit = FState.BrightnessMin;
+    int position = FBrightMin.Position();
+    if (position == limit) {
+        return;
+    }
+    if (StepsByLevels()) {
+        position = StepOneLevel(FDisplay, position, [limit] { return limit; });
+    }
+    position = std::min(position, FBrightMax.Position());
+
+    // As for the upper limit. The panel is left where it is: the new lower limit reaches it
+    // through the adjustment cycle and the screen-saver handling.
+    const auto value = static_cast<std::uint8_t>(position);
+    FState.BrightnessMin = value;
+    FDisplay.SetBrightnessMin(value);
+    FBrightMin.SetPosition(position);
+    FQueries.QueryInfoLocal();
+}
+
+void TLimitControls::cbbCheckIntervalUnitChange(int itemIndex) {
+    // The new spacing takes effect when the script's curve is laid out at the next cycle; the
+    // one-minute timer stays as it is.
+    FState.CheckInterval = IntervalForIndex(itemIndex);
+    FQueries.QueryInfo();
+}
+
+int TrackbarStep(int levelsCount) {
+    return 100 / std::max(levelsCount, 1) + 1;
+}
+
+int IntervalIndexFor(std::int32_t checkInterval) {
+    const auto found = std::find(IntervalMinutes.begin(), IntervalMinutes.end(), checkInterval);
+    return found == IntervalMinutes.end() ? 0 : static_cast<int>(found - IntervalMinutes.begin());
+}
+
+std::int32_t IntervalForIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(IntervalMinutes.size())) {
+        return 5;
+    }
+    return IntervalMinutes[static_cast<std::size_t>(index)];
+}

@@ -1,1 +1,97 @@
 #pragma once
+
+#include "core/app_state.h"
+
+#include <cstdint>
+
+class TSysDisplay;
+
+// One of the window's three brightness trackbars, as the handlers below see it: a position in
+// percent on a range of 0 to 100.
+class Trackbar {
+public:
+    virtual ~Trackbar() = default;
+
+    virtual int Position() const = 0;
+    // Clamps value to 0..100. When the position actually changes, the trackbar's change handler
+    // runs, nested, before this returns, just as for a move by the user (a slider's valueChanged
+    // does that). A trackbar that does not run it for the program's own moves is fine as well.
+    virtual void SetPosition(int value) = 0;
+};
+
+// The two location queries that a new limit or slot spacing asks for. Both run the location
+// script, which replaces the curve, and then refresh the information display and the chart; both
+// do nothing without a script engine.
+class LimitQueries {
+public:
+    virtual ~LimitQueries() = default;
+
+    // The full query, proxy detection included, with no extra arguments.
+    virtual void QueryInfo() = 0;
+    // The query with the stored location.
+    virtual void QueryInfoLocal() = 0;
+};
+
+// The change handlers of the current-brightness trackbar, the two limit trackbars and the
+// interval list. The current trackbar sets the panel at once; a limit or an interval asks the
+// location script for a new curve. With UsingLCDLevel on (and a panel that reports levels), a
+// trackbar moves exactly one panel level from where it stood, in the direction it was dragged,
+// however far the thumb went.
+//
+// The handlers move their own trackbar, which runs the same handler again from inside
+// SetPosition. That nested run is an echo of our own move and carries no new intent, so it is
+// dropped: the result is the one a trackbar that never re-fires gives, the panel is written and
+// the script asked once per move, and a panel that stores a slightly different value than the one
+// sent cannot make the echo step a further level. Everything runs on the user-interface thread.
+class TLimitControls {
+public:
+    // All references must outlive this object.
+    TLimitControls(TAppState& state, TSysDisplay& display, Trackbar& trackbarBrightCur, Trackbar& trackbarBrightMax,
+                   Trackbar& trackbarBrightMin, LimitQueries& queries);
+
+    // Sets the panel's AC brightness, BrightnessNor (ours and the display's) and the trackbar to
+    // the position, after the level step and within the positions of the two limit trackbars.
+    // Nothing happens while the trackbar already shows the panel's brightness, as at start-up. The
+    // curve is left alone: the next slot of the adjustment cycle overrides the panel again.
+    void trackbarBrightCurChange();
+    // Sets BrightnessMax (ours and the display's) to the position, after the level step and never
+    // below the lower limit trackbar, and asks for a curve within the new limits (QueryInfoLocal,
+    // once). Nothing happens while the position equals BrightnessMax, as at start-up. Neither the
+    // current trackbar nor the panel moves.
+    void trackbarBrightMaxChange();
+    // The mirror image for BrightnessMin, never above the upper limit trackbar.
+    void trackbarBrightMinChange();
+    // Sets CheckInterval from the picked item (IntervalForIndex) and runs the full query once. Only
+    // the user's pick runs this; the window's own selection at start-up does not.
+    void cbbCheckIntervalUnitChange(int itemIndex);
+
+private:
+    // Whether the trackbars move by panel levels.
+    bool StepsByLevels() const;
+
+    TAppState& FState;
+    TSysDisplay& FDisplay;
+    Trackbar& FBrightCur;
+    Trackbar& FBrightMax;
+    Trackbar& FBrightMin;
+    LimitQueries& FQueries;
+    // True while that handler runs, so that the echo of its own move is dropped.
+    bool FInBrightCur = false;
+    bool FInBrightMax = false;
+    bool FInBrightMin = false;
+};
+
+// The line size, page size and tick spacing of the three brightness trackbars for a panel with
+// levelsCount levels: 100 / levelsCount + 1 (11 levels give 10, 101 give 1, 1 gives 101). A panel
+// without levels (0, or a nonsensical negative count) is taken as one level, 101: its trackbars
+// are disabled anyway, and this keeps the step positive and never divides by zero.
+int TrackbarStep(int levelsCount);
+
+// The item of the interval list that shows checkInterval minutes: 5, 10, 15, 20, 30, 45 and 60
+// give 0 to 6. Any other interval (a hand-edited settings file) shows item 0, "5 Minutes", while
+// the curve keeps using the interval read.
+int IntervalIndexFor(std::int32_t checkInterval);
+
+// The minutes of an item of the interval list; 5 for an index outside 0..6 (no item selected).
+// The mapping goes by index, so translated item texts do not matter.
+std::int32_t IntervalForIndex(int index);

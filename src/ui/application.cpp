@@ -1,0 +1,29 @@
+#include "ui/application.h"
+
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcApplication, "daylume.application")
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void ShowErrorBox(const QString& message, const QString& title) {
+    qCWarning(lcApplication, "%s", qUtf8Printable(message));
+    if (QApplication::platformName() != QLatin1String("offscreen") &&
+        QApplication::platformName() != QLatin1String("minimal")) {
+        QMessageBox::critical(nullptr, title.isEmpty() ? QApplication::applicationDisplayName() : title, message);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. An error thrown by a handler is shown in an error box with its message,
+// and the program goes on: no exception crosses the event loop.
+class TApplication final : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows an error in the standard error box (title: the application's display name), except on the
+// offscreen platform, where it is only logged.
+void ShowErrorBox(const QString& message, const QString& title = QString());
