@@ -137,6 +137,8 @@ TMainForm::TMainForm(const TMainFormContext& context) : FContext(context), FStat
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    // The interpreter outlives the window; its code must not reach the window or its state after.
+    DetachScriptModule();
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetOutput(nullptr);
         FContext.Python->GUIIO().SetInputHook({});
