@@ -1,6 +1,7 @@
 #include "scripting/location_query.h"
 
 #include "core/app_state.h"
+#include "core/text_format.h"
 #include "display/sys_display.h"
 #include "scripting/python_host.h"
 
@@ -143,10 +144,5 @@ float ReadCoordinate(const QString& text, float old, const QLocale& locale) {
 }
 
 QString FormatCoordinate(double value, const QLocale& locale) {
-    QString text = QString::asprintf("%8.3f", value);
-    const QString separator = locale.decimalPoint();
-    if (separator != QStringLiteral(".")) {
-        text.replace(QLatin1Char('.'), separator);
-    }
-    return text;
+    return FormatText(QStringLiteral("%8.3f"), {value}, locale);
 }
