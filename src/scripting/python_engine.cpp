@@ -75,8 +75,7 @@ bool TPythonEngine::Initialize(const QString& programPath, const QStringList& ar
     if (path != nullptr) {
         Py_ssize_t index = 0;
         for (const QString& entry : modulePaths) {
-            const QByteArray encoded = entry.toUtf8();
-            PyObject* text = py.PyUnicode_FromStringAndSize(encoded.constData(), encoded.size());
+            PyObject* text = NewPyText(entry);
             if (text == nullptr || py.PyList_Insert(path, index++, text) != 0) {
                 py.PyErr_Clear();
             }

@@ -24,13 +24,11 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
     }
     if (gConsole != nullptr) {
         if (PyUnicode_Check(message)) {
-            Py_ssize_t size = 0;
-            const char* text = py.PyUnicode_AsUTF8AndSize(message, &size);
-            if (text == nullptr) {
+            if (const std::optional<QString> text = PyTextValue(message)) {
+                gConsole->Write(*text);
+            } else {
                 // Lone surrogates have no UTF-8 form; such a message shows nothing.
                 py.PyErr_Clear();
-            } else {
-                gConsole->Write(QString::fromUtf8(text, size));
             }
         } else if (PyBytes_Check(message)) {
             gConsole->Write(QString::fromLocal8Bit(PyBytes_AS_STRING(message), PyBytes_GET_SIZE(message)));
@@ -41,8 +39,7 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
 
 // readline(): one line from the user, without its line feed; "" when the user gave none.
 PyObject* ConsoleReadLine(PyObject*, PyObject*) {
-    const QByteArray line = gConsole != nullptr ? gConsole->ReadLine().toUtf8() : QByteArray();
-    return Py().PyUnicode_FromStringAndSize(line.constData(), line.size());
+    return NewPyText(gConsole != nullptr ? gConsole->ReadLine() : QString());
 }
 
 PyMethodDef gConsoleMethods[] = {

@@ -122,3 +122,17 @@ void PrintPythonError() {
     }
     py.PyErr_Clear();
 }
+
+PyObject* NewPyText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return Py().PyUnicode_FromStringAndSize(utf8.constData(), utf8.size());
+}
+
+std::optional<QString> PyTextValue(PyObject* text) {
+    Py_ssize_t size = 0;
+    const char* utf8 = Py().PyUnicode_AsUTF8AndSize(text, &size);
+    if (utf8 == nullptr) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(utf8, size);
+}

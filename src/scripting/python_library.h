@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // Every C API function and object the program uses, bound by name from the loaded library.
@@ -97,6 +98,13 @@ private:
 // clears it. A SystemExit is printed like any other error: a script never ends the program (which
 // would leave the panel unrestored and the settings unwritten).
 void PrintPythonError();
+
+// A new str holding text; nullptr with a Python error set when it cannot be made.
+PyObject* NewPyText(const QString& text);
+
+// The characters of a str; no value, with a Python error set, when it has no UTF-8 form (a lone
+// surrogate).
+std::optional<QString> PyTextValue(PyObject* text);
 
 // The file name the build found, e.g. "libpython3.11.so.1.0".
 QString DefaultPythonLibraryName();

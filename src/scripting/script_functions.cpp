@@ -56,12 +56,6 @@ QString LongTimeText(const QLocale& locale, TTime time) {
     return locale.toString(ToQTime(time), withoutZone.trimmed());
 }
 
-// A new str from a QString; nullptr with a Python error when it cannot be made.
-PyObject* NewText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return Py().PyUnicode_FromStringAndSize(utf8.constData(), utf8.size());
-}
-
 // Sets dict[key] = value and drops our reference to value. False on a Python error.
 bool SetItem(PyObject* dict, const char* key, PyObject* value) {
     if (value == nullptr) {
@@ -100,12 +94,7 @@ std::optional<QString> TextForm(PyObject* item) {
     if (text == nullptr) {
         return std::nullopt;
     }
-    Py_ssize_t size = 0;
-    const char* utf8 = py.PyUnicode_AsUTF8AndSize(text, &size);
-    std::optional<QString> result;
-    if (utf8 != nullptr) {
-        result = QString::fromUtf8(utf8, size);
-    }
+    std::optional<QString> result = PyTextValue(text);
     py.Py_DecRef(text);
     return result;
 }
@@ -140,7 +129,7 @@ PyObject* GetGeoData(PyObject*, PyObject*) {
     }
     const TGeoInfo& geo = gState->Geo;
     if (!SetItem(dict, "Lat", py.PyFloat_FromDouble(geo.lat)) ||
-        !SetItem(dict, "Long", py.PyFloat_FromDouble(geo.long_)) || !SetItem(dict, "Location", NewText(geo.loc))) {
+        !SetItem(dict, "Long", py.PyFloat_FromDouble(geo.long_)) || !SetItem(dict, "Location", NewPyText(geo.loc))) {
         py.Py_DecRef(dict);
         return nullptr;
     }
@@ -162,9 +151,9 @@ PyObject* GetSunriseSunset(PyObject*, PyObject*) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         PyObject* dict = py.PyDict_New();
         if (dict == nullptr ||
-            !SetItem(dict, "Date", NewText(locale.toString(ToQDate(rows[i].Date), QLocale::ShortFormat))) ||
-            !SetItem(dict, "Rise", NewText(LongTimeText(locale, rows[i].Rise))) ||
-            !SetItem(dict, "Set", NewText(LongTimeText(locale, rows[i].Sets)))) {
+            !SetItem(dict, "Date", NewPyText(locale.toString(ToQDate(rows[i].Date), QLocale::ShortFormat))) ||
+            !SetItem(dict, "Rise", NewPyText(LongTimeText(locale, rows[i].Rise))) ||
+            !SetItem(dict, "Set", NewPyText(LongTimeText(locale, rows[i].Sets)))) {
             if (dict != nullptr) {
                 py.Py_DecRef(dict);
             }
