@@ -6,6 +6,7 @@
 #include "curve/limit_controls.h"
 #include "display/sys_display.h"
 #include "scripting/python_host.h"
+#include "ui/application.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
 
@@ -20,9 +21,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,8 +36,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
 
 // A trackbar of the window as the limit controls see it. Setting a position that changes it runs
 // the change handler at once, nested, as a user's move does.
@@ -314,14 +311,16 @@ void TMainForm::FormCreate() {
         if (!FState.Started) {
             StartSequence();
         }
-    } catch (const ESettingsError& error) {
-        ShowError(error.Message());
     } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
+        ShowErrorBox(QString::fromUtf8(error.what()), FState.AppTitle);
     }
 }
 
 void TMainForm::StartSequence() {
+    if (FState.SysDisplay == nullptr) {
+        // Creation failed before the display component existed; there is nothing to drive.
+        return;
+    }
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetInputHook([this] { return AskForLine(); });
     }
@@ -338,7 +337,7 @@ void TMainForm::FormShow() {
         try {
             StartSequence();
         } catch (const std::exception& error) {
-            ShowError(QString::fromUtf8(error.what()));
+            ShowErrorBox(QString::fromUtf8(error.what()), FState.AppTitle);
         }
     }
 }
@@ -362,7 +361,7 @@ void TMainForm::FormDestroy() {
     try {
         WriteSettings(FState.IniFileName, FState);
     } catch (const ESettingsError& error) {
-        ShowError(error.Message());
+        ShowErrorBox(error.Message(), FState.AppTitle);
     }
 }
 
@@ -639,13 +638,6 @@ QString TMainForm::HintFor(QWidget* control) const {
         return ChartHint(pbChart->toolTip(), FContext.SystemTime->Now().time(), brightness, FState);
     }
     return control->toolTip();
-}
-
-void TMainForm::ShowError(const QString& message) {
-    qCWarning(lcWindow, "%s", qUtf8Printable(message));
-    if (QApplication::platformName() != QLatin1String("offscreen")) {
-        QMessageBox::critical(isVisible() ? this : nullptr, FState.AppTitle, message);
-    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -169,7 +169,6 @@ private:
     void CreateControls();
     void CreateTray();
     void StartSequence();
-    void ShowError(const QString& message);
     QString AskForLine();
 
     TMainFormContext FContext;
