@@ -86,6 +86,21 @@ TEST_F(MainFormTest, GameModeRaisesToTheUpperLimitAndGivesBackTheBrightnessChose
     EXPECT_EQ(lcd.ac, 60);
 }
 
+TEST_F(MainFormTest, TheSlidersStepByPanelLevelsWhenAsked) {
+    lcd.ac = 30;
+    Create("[Brightness]\nUsingLCDLevel=1\n");
+    ASSERT_EQ(form->trackbarBrightCur->value(), 30);
+    form->trackbarBrightCur->setValue(80);  // a drag far up moves one level
+    EXPECT_EQ(form->trackbarBrightCur->value(), 40);
+    EXPECT_EQ(lcd.ac, 40);
+    form->trackbarBrightCur->setValue(5);
+    EXPECT_EQ(form->trackbarBrightCur->value(), 30);
+    EXPECT_EQ(lcd.ac, 30);
+    form->trackbarBrightMax->setValue(10);  // the limits step too: 85 lies between 80 and 90
+    EXPECT_EQ(form->trackbarBrightMax->value(), 80);
+    EXPECT_EQ(state.BrightnessMax, 80);
+}
+
 TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
     lcd.ac = 40;
     Create();
