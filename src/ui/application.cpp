@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "core/translation.h"
+
 #include <QLoggingCategory>
 #include <QMessageBox>
 
@@ -15,7 +17,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Unknown error"));
+        ShowErrorBox(Translate("Unknown error"));
     }
     return false;
 }

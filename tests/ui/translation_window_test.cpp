@@ -1,0 +1,132 @@
+#include "core/translation.h"
+#include "display/sys_display.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_display_backends.h"
+#include "ui/main_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class NoProxy final : public ProxySource {
+public:
+    std::optional<QString> SystemProxy() override { return std::nullopt; }
+};
+
+// The window in German, with the catalog the build compiled from po/de.po: the test executable
+// lies in <build>/tests, the program's catalogs in <build>/src/locale.
+class TranslatedWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString catalogDir =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/locale"));
+        if (!QFileInfo::exists(catalogDir + QStringLiteral("/de/LC_MESSAGES/daylume.mo"))) {
+            GTEST_SKIP() << "no German catalog in " << qPrintable(catalogDir);
+        }
+        savedLcAll = qgetenv("LC_ALL");
+        savedDisplayName = QApplication::applicationDisplayName();
+        switched = true;
+        // gettext ignores LANGUAGE under the plain "C" locale.
+        qputenv("LC_ALL", "C.UTF-8");
+        qputenv("LANGUAGE", "de");
+        SetupTranslations(QStringLiteral("daylume"), catalogDir);
+    }
+
+    void TearDown() override {
+        form.reset();
+        if (!switched) {
+            return;
+        }
+        // The rest of the tests in this process expect the texts as written.
+        qunsetenv("LANGUAGE");
+        qputenv("LC_ALL", savedLcAll);
+        SetupTranslations(QStringLiteral("daylume-tests-untranslated"), untranslated.path());
+        QApplication::setApplicationDisplayName(savedDisplayName);
+    }
+
+    // The window over a fake panel, without an interpreter, as the program builds it.
+    void Create() {
+        TMainFormContext context;
+        context.State = &state;
+        context.CreateDisplay = [this] {
+            auto display = std::make_unique<TSysDisplay>(
+                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
+                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
+            display->SetRestoreAtExit(false);
+            return display;
+        };
+        context.SystemTime = &clock;
+        context.Proxy = &proxy;
+        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
+        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), settings.filePath(QStringLiteral("daylume.ini")));
+        context.WatchSleep = false;
+        form = std::make_unique<TMainForm>(context);
+        form->FormCreate();
+    }
+
+    QByteArray savedLcAll;
+    QString savedDisplayName;
+    bool switched = false;
+    QTemporaryDir untranslated;
+    QTemporaryDir settings;
+    TAppState state;
+    FakeLcdDevice lcd;
+    FakePowerSource power;
+    FakeScreenSaverProbe screenSaver;
+    FakeGammaRamp ramp;
+    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
+    NoProxy proxy;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(TranslatedWindowTest, ControlsAndTrayMenuSpeakGerman) {
+    Create();
+    const QString title = QStringLiteral("Daylume – Sonnenauf- und -untergang an Ihrem Standort");
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_EQ(state.AppTitle, title);
+    EXPECT_EQ(form->grpBrightness->title(), QStringLiteral("Helligkeit"));
+    EXPECT_EQ(form->grpLocation->title(), QStringLiteral("Standort"));
+    EXPECT_EQ(form->btnGameMode->text(), QStringLiteral("Spielmodus"));
+    EXPECT_EQ(form->btnExit->text(), QStringLiteral("Beenden"));
+    EXPECT_EQ(form->btnCalcSun->text(), QStringLiteral("Neu berechnen"));
+    EXPECT_EQ(form->grpBatteryItems[0]->text(), QStringLiteral("Minimum"));
+    EXPECT_EQ(form->cbbCheckIntervalUnit->itemText(0), QStringLiteral("5 Min."));
+    EXPECT_EQ(form->cbbCheckIntervalUnit->itemText(6), QStringLiteral("60 Min."));
+    EXPECT_EQ(form->miShowWindow->text(), QStringLiteral("Fenster anzeigen"));
+    EXPECT_EQ(form->miGameMode->text(), QStringLiteral("Spielmodus"));
+    EXPECT_EQ(form->miExit->text(), QStringLiteral("Beenden"));
+}
+
+// The status and hint texts come from translated formats: the German letters for the
+// hemispheres, and every value of the chart's hint in its place.
+TEST_F(TranslatedWindowTest, StatusTextsAndHintsFollowTheTranslatedFormats) {
+    Create();
+    state.Geo = {-33.87f, 151.21f, QStringLiteral("Sydney")};
+    form->DisplayInfo();
+    EXPECT_EQ(form->statusPanels[1]->text(), QStringLiteral("Länge O: 151.21"));
+    EXPECT_EQ(form->statusPanels[2]->text(), QStringLiteral("Breite S: 33.87"));
+    EXPECT_EQ(form->statusPanels[3]->text(), QStringLiteral("Standort: Sydney"));
+    state.Geo = {48.14f, -11.58f, QString()};
+    form->DisplayInfo();
+    EXPECT_EQ(form->statusPanels[1]->text(), QStringLiteral("Länge W: 11.58"));
+    EXPECT_EQ(form->statusPanels[2]->text(), QStringLiteral("Breite N: 48.14"));
+
+    EXPECT_EQ(form->HintFor(form->trackbarBrightMax), QStringLiteral("Maximale Helligkeit: 85"));
+    EXPECT_EQ(form->HintFor(form->pbChart), QStringLiteral("Helligkeitskurve\nUhrzeit: 10:02\nAktuelle Helligkeit: 60\n"
+                                                           "Sonnenaufgang heute: Unbekannt\n"
+                                                           "Sonnenuntergang heute: Unbekannt"));
+}
+
+}  // namespace
