@@ -1,1 +1,495 @@
-// End-to-end runs of the program.
+// End-to-end runs of the real program: a copy of it in a temporary folder with a stand-in location
+// script beside it, the simulated panel and a settings file of the test's own. Every check reads
+// what the program leaves behind or shows (the panel's state file, the settings file, its windows
+// on a private X server, its exit code and its log) and waits for it with a bound.
+#include "fakes/private_x_server.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Xlib comes with the display library's X11 backends; after the Qt headers, whose names its macros
+// would clash with.
+#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
+#define DAYLUME_E2E_HAVE_X11 1
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// The stand-in location script. When the program asks, it puts today's sunrise one interval before
+// the current minute, so that the first slot of the curve falls on this minute, and gives a curve
+// that holds 37 in every slot; the place it reports is recognisable in the settings file.
+constexpr char kScript[] = R"(import datetime, __main__
+def QueryInfo(**kwargs):
+    now = datetime.datetime.now().replace(second=0, microsecond=0)
+    rise = now - datetime.timedelta(minutes=kwargs["interval"])
+    sets = now + datetime.timedelta(hours=2)
+    row = (now.date().isoformat(), rise.strftime("%H:%M:%S.%f"), sets.strftime("%H:%M:%S.%f"))
+    __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
+    __main__.UpdateCurve([37] * 12)
+)";
+
+// The panel before the program starts: neither the simulated panel's default nor a curve value,
+// so that a restored panel cannot be mistaken for either.
+const QByteArray kPanelAtStart = "ac=62\ndc=41\n";
+const QByteArray kPanelOnCurve = "ac=37\ndc=41\n";
+
+// A fixed time zone (POSIX form, west positive) in which it is about noon now: the curve the
+// stand-in script lays around the current minute then never runs across midnight.
+QString NoonTimeZone() {
+    const int east = 12 - QDateTime::currentDateTimeUtc().time().hour();
+    return QStringLiteral("DLT%1").arg(-east);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The settings file as "Section/Key" -> value.
+std::map<QString, QString> ReadIni(const QString& path) {
+    std::map<QString, QString> values;
+    QString section;
+    for (const QString& line : QString::fromUtf8(ReadAll(path)).split(u'\n')) {
+        const QString text = line.trimmed();
+        if (text.startsWith(u'[') && text.endsWith(u']')) {
+            section = text.mid(1, text.size() - 2);
+        } else if (const qsizetype eq = text.indexOf(u'='); eq > 0) {
+            values[section + u'/' + text.left(eq)] = text.mid(eq + 1);
+        }
+    }
+    return values;
+}
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DAYLUME_EXECUTABLE), Path("daylume")));
+        WriteAll(Path("geoapi.py"), kScript);
+        WriteAll(Path("panel"), kPanelAtStart);
+    }
+
+    QString Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+
+    // A run of the test's own: its settings, panel, power supplies (none: always on mains), home
+    // and runtime folder, no D-Bus at all, no location service, and a clock at about noon.
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DAYLUME_CONFIG"), Path("settings/daylume.ini"));
+        environment.insert(QStringLiteral("DAYLUME_BACKLIGHT"), QStringLiteral("simulated"));
+        environment.insert(QStringLiteral("DAYLUME_SIMULATED_STATE"), Path("panel"));
+        environment.insert(QStringLiteral("DAYLUME_SYSFS_ROOT"), Path("sys"));
+        environment.insert(QStringLiteral("DAYLUME_GEOIP_URL"), QString());
+        environment.insert(QStringLiteral("TZ"), NoonTimeZone());
+        environment.insert(QStringLiteral("HOME"), folder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Path("no-bus"));
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + Path("no-bus"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("daylume.*.info=true"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return environment;
+    }
+
+    void Start(QProcess& process, const QProcessEnvironment& environment) {
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(Path("stderr.log"));
+        process.start(Path("daylume"), {});
+        ASSERT_TRUE(process.waitForStarted(kWaitMs)) << qPrintable(process.errorString());
+    }
+
+    // Waits until condition holds, the program has ended or the bound is up; returns condition.
+    static bool WaitFor(QProcess& process, const std::function<bool()>& condition, int ms = kWaitMs) {
+        const QDeadlineTimer deadline(ms);
+        while (!condition()) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+                return condition();
+            }
+            // A short pause that ends early when the program does.
+            process.waitForFinished(10);
+        }
+        return true;
+    }
+
+    // Ends the program with signal (SIGTERM unless told), unless it has ended already, and returns
+    // its exit code (-1: it did not end normally in time).
+    static int Stop(QProcess& process, int signal = SIGTERM) {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+            if (!process.waitForFinished(kWaitMs)) {
+                process.kill();
+                process.waitForFinished(kWaitMs);
+                return -1;
+            }
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString Log() const { return QString::fromUtf8(ReadAll(Path("stderr.log"))); }
+    QByteArray Panel() const { return ReadAll(Path("panel")); }
+
+    QTemporaryDir folder;
+};
+
+// Each of the signals that end the program (Ctrl+C, kill, a closed terminal) ends it the normal
+// way.
+TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartValueAndWritesAllSettings) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        WriteAll(Path("panel"), kPanelAtStart);
+        QFile::remove(Path("settings/daylume.ini"));
+        QProcess process;
+        Start(process, Environment());
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; }))
+            << Panel().constData() << qPrintable(Log());
+
+        EXPECT_EQ(Stop(process, signal), 0) << qPrintable(Log());
+        EXPECT_EQ(Panel(), kPanelAtStart) << "the brightness found at start is put back";
+
+        // A first run: every setting comes from this run, the place from the location script.
+        std::map<QString, QString> settings = ReadIni(Path("settings/daylume.ini"));
+        for (const char* key : {"Application/PoxX", "Application/PoxY", "Application/PoxW", "Application/PoxH"}) {
+            bool isNumber = false;
+            settings[QString::fromUtf8(key)].toInt(&isNumber);
+            EXPECT_TRUE(isNumber) << key << " = " << qPrintable(settings[QString::fromUtf8(key)]);
+            settings.erase(QString::fromUtf8(key));
+        }
+        const std::map<QString, QString> expected{
+            {QStringLiteral("Brightness/Interval"), QStringLiteral("5")},
+            {QStringLiteral("Brightness/BrightnessMax"), QStringLiteral("85")},
+            {QStringLiteral("Brightness/BrightnessMin"), QStringLiteral("15")},
+            {QStringLiteral("Brightness/BrightnessNor"), QStringLiteral("25")},
+            {QStringLiteral("Brightness/BatteryOption"), QStringLiteral("0")},
+            {QStringLiteral("GeoInfo/Lat"), QStringLiteral("48.5")},
+            {QStringLiteral("GeoInfo/Long"), QStringLiteral("9.25")},
+            {QStringLiteral("GeoInfo/Loc"), QStringLiteral("Testville")},
+            {QStringLiteral("Proxy/AutoProxy"), QStringLiteral("1")},
+            {QStringLiteral("Proxy/ProxyServer"), QStringLiteral("None")},
+        };
+        EXPECT_EQ(settings, expected) << ReadAll(Path("settings/daylume.ini")).constData();
+    }
+}
+
+// A settings file that cannot be written at the end: the program says so once, still puts the
+// panel back and ends normally. unprivileged: run as "nobody" when the test runs as root, who may
+// write into any folder.
+class ProgramRunUnwritableSettingsTest : public ProgramRunTest {
+protected:
+    void RunAndExpectOneReport(const QString& settings, bool unprivileged) {
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("DAYLUME_CONFIG"), settings);
+        QProcess process;
+        if (unprivileged && ::geteuid() == 0) {
+            // Everything the program uses becomes nobody's, so that only what the test made
+            // unwritable refuses.
+            for (const QString& path : {folder.path(), Path("panel")}) {
+                ASSERT_EQ(::chown(qPrintable(path), kNobody, kNobody), 0) << qPrintable(path);
+            }
+            process.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                    ::_exit(126);
+                }
+            });
+        }
+        Start(process, environment);
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+
+        EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+        const QString log = Log();
+        EXPECT_EQ(log.count(QStringLiteral("Unable to write to ") + settings + u'\n'), 1) << qPrintable(log);
+        EXPECT_EQ(log.count(QStringLiteral("Unable to write to")), 1) << qPrintable(log);
+        EXPECT_EQ(Panel(), kPanelAtStart);
+    }
+
+    static QStringList Entries(const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static constexpr uid_t kNobody = 65534;
+};
+
+// The folder is read-only, the file in it writable: only the folder refuses the replacement. The
+// file and the folder stay as they were, with no temporary file left behind.
+TEST_F(ProgramRunUnwritableSettingsTest, ReadOnlyFolder) {
+    const QString settings = Path("ro/daylume.ini");
+    const QByteArray content = "; kept by hand\n[Brightness]\nInterval=10\n[Other]\nKey=1\n";
+    ASSERT_TRUE(QDir().mkpath(Path("ro")));
+    WriteAll(settings, content);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(qPrintable(Path("ro")), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(qPrintable(settings), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(qPrintable(settings), 0644), 0);
+    ASSERT_EQ(::chmod(qPrintable(Path("ro")), 0555), 0);
+    // Writable again afterwards, so that a test run by a user can remove its folder.
+    const auto writable = qScopeGuard([this] { ::chmod(qPrintable(Path("ro")), 0755); });
+
+    RunAndExpectOneReport(settings, true);
+    EXPECT_EQ(ReadAll(settings), content);
+    EXPECT_EQ(Entries(Path("ro")), QStringList{QStringLiteral("daylume.ini")});
+}
+
+// The settings folder is a regular file: refused even to root. The file stays as it was.
+TEST_F(ProgramRunUnwritableSettingsTest, FolderIsAFile) {
+    WriteAll(Path("blocker"), "not a folder\n");
+    RunAndExpectOneReport(Path("blocker/daylume.ini"), false);
+    EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
+}
+
+#ifdef DAYLUME_E2E_HAVE_X11
+
+// Xlib's default handler ends the process on an error; a window that goes away between a query
+// and the next is no error here.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A connection of the test's own to the private X server: the few window queries the checks need,
+// a window manager's close request, and a minimal notification-area host that owns the tray
+// selection, takes an icon's dock request and embeds the icon as a tray does (XEmbed).
+class XClient {
+public:
+    // name empty: no connection (never the DISPLAY the test itself was started with).
+    explicit XClient(const QString& name)
+        : FDisplay(name.isEmpty() ? nullptr : XOpenDisplay(name.toLocal8Bit().constData())) {
+        FPreviousHandler = XSetErrorHandler(IgnoreXErrors);
+    }
+    ~XClient() {
+        if (FDisplay != nullptr) {
+            XCloseDisplay(FDisplay);
+        }
+        XSetErrorHandler(FPreviousHandler);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool Open() const { return FDisplay != nullptr; }
+
+    // The viewable top-level windows of process pid (no window manager: children of the root).
+    std::vector<Window> ViewableTopLevels(qint64 pid) {
+        std::vector<Window> found;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count; ++i) {
+                if (Viewable(children[i]) && Pid(children[i]) == pid) {
+                    found.push_back(children[i]);
+                }
+            }
+            XFree(children);
+        }
+        return found;
+    }
+
+    bool Viewable(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(FDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    qint64 Pid(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        qint64 pid = -1;
+        if (XGetWindowProperty(FDisplay, window, Intern("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && format == 32 && count == 1) {
+            pid = static_cast<qint64>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return pid;
+    }
+
+    // A window manager's close button: WM_DELETE_WINDOW.
+    void Close(Window window) {
+        Send(window, Intern("WM_PROTOCOLS"), {static_cast<long>(Intern("WM_DELETE_WINDOW")), CurrentTime});
+    }
+
+    // Takes the tray selection of screen 0 and announces it, as a notification area does.
+    bool HostTray() {
+        const Window root = DefaultRootWindow(FDisplay);
+        FTray = XCreateSimpleWindow(FDisplay, root, 0, 0, 64, 32, 0, 0, 0);
+        XMapWindow(FDisplay, FTray);
+        const Atom selection = Intern("_NET_SYSTEM_TRAY_S0");
+        XSetSelectionOwner(FDisplay, selection, FTray, CurrentTime);
+        if (XGetSelectionOwner(FDisplay, selection) != FTray) {
+            return false;
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = root;
+        event.xclient.message_type = Intern("MANAGER");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = static_cast<long>(selection);
+        event.xclient.data.l[2] = static_cast<long>(FTray);
+        XSendEvent(FDisplay, root, False, StructureNotifyMask, &event);
+        XFlush(FDisplay);
+        return true;
+    }
+
+    // The window an icon asked to dock in the tray; 0 while none has asked.
+    Window DockRequest() {
+        while (XPending(FDisplay) > 0) {
+            XEvent event{};
+            XNextEvent(FDisplay, &event);
+            constexpr long SystemTrayRequestDock = 0;
+            if (event.type == ClientMessage && event.xclient.window == FTray &&
+                event.xclient.message_type == Intern("_NET_SYSTEM_TRAY_OPCODE") &&
+                event.xclient.data.l[1] == SystemTrayRequestDock) {
+                FDocked = static_cast<Window>(event.xclient.data.l[2]);
+            }
+        }
+        return FDocked;
+    }
+
+    // Puts icon into the tray and tells it so (XEMBED_EMBEDDED_NOTIFY, protocol version 0).
+    void Embed(Window icon) {
+        XReparentWindow(FDisplay, icon, FTray, 0, 0);
+        constexpr long XEmbedEmbeddedNotify = 0;
+        Send(icon, Intern("_XEMBED"), {CurrentTime, XEmbedEmbeddedNotify, 0, static_cast<long>(FTray), 0});
+    }
+
+private:
+    Atom Intern(const char* name) { return XInternAtom(FDisplay, name, False); }
+
+    void Send(Window window, Atom type, std::initializer_list<long> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        int i = 0;
+        for (const long value : data) {
+            event.xclient.data.l[i++] = value;
+        }
+        XSendEvent(FDisplay, window, False, NoEventMask, &event);
+        XFlush(FDisplay);
+    }
+
+    Display* FDisplay;
+    XErrorHandler FPreviousHandler = nullptr;
+    Window FTray = 0;
+    Window FDocked = 0;
+};
+
+class ProgramRunOnXTest : public ProgramRunTest {
+protected:
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        if (!server.Installed()) {
+            GTEST_SKIP() << qPrintable(server.Why());
+        }
+        ASSERT_TRUE(server.Started()) << qPrintable(server.Why());
+        ASSERT_TRUE(x.Open());
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = ProgramRunTest::Environment();
+        environment.insert(QStringLiteral("DISPLAY"), server.DisplayName());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return environment;
+    }
+
+    PrivateXServer server;
+    XClient x{server.DisplayName()};
+};
+
+TEST_F(ProgramRunOnXTest, TheWindowIsMappedAndTheIconDocksInTheTray) {
+    ASSERT_TRUE(x.HostTray());
+    QProcess process;
+    Start(process, Environment());
+    const qint64 pid = process.processId();
+
+    EXPECT_TRUE(WaitFor(process, [&] { return x.ViewableTopLevels(pid).size() == 1; })) << qPrintable(Log());
+    Window icon = 0;
+    EXPECT_TRUE(WaitFor(process, [&] { return (icon = x.DockRequest()) != 0; })) << qPrintable(Log());
+    if (icon != 0) {
+        EXPECT_EQ(x.Pid(icon), pid) << "the icon is a window of the program";
+        x.Embed(icon);
+        EXPECT_TRUE(WaitFor(process, [&] { return x.Viewable(icon); })) << "the docked icon shows itself";
+    }
+    // The curve is applied with a display as without one.
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+}
+
+// With a screen the failed write at the end is an error box, shown once; the program ends when the
+// user closes it.
+TEST_F(ProgramRunOnXTest, UnwritableSettingsShowOneErrorBoxAndTheProgramEndsWhenItIsClosed) {
+    WriteAll(Path("blocker"), "not a folder\n");
+    QProcessEnvironment environment = Environment();
+    environment.insert(QStringLiteral("DAYLUME_CONFIG"), Path("blocker/daylume.ini"));
+    QProcess process;
+    Start(process, environment);
+    const qint64 pid = process.processId();
+    std::vector<Window> windows;
+    ASSERT_TRUE(WaitFor(process, [&] {
+        windows = x.ViewableTopLevels(pid);
+        return windows.size() == 1 && Panel() == kPanelOnCurve;
+    })) << qPrintable(Log());
+    const Window mainWindow = windows.front();
+
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    // The window closes and the box comes up in its place, with the panel already put back.
+    ASSERT_TRUE(WaitFor(process, [&] {
+        windows = x.ViewableTopLevels(pid);
+        return windows.size() == 1 && windows.front() != mainWindow;
+    })) << qPrintable(Log());
+    EXPECT_EQ(Panel(), kPanelAtStart);
+    EXPECT_EQ(process.state(), QProcess::Running) << "the box waits for the user";
+
+    x.Close(windows.front());
+    EXPECT_TRUE(process.waitForFinished(kWaitMs)) << "no further box after the first";
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(Log().count(QStringLiteral("Unable to write to ") + Path("blocker/daylume.ini") + u'\n'), 1)
+        << qPrintable(Log());
+    EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
+}
+
+#else
+
+TEST(ProgramRunOnXTest, NeedsX11) {
+    GTEST_SKIP() << "built without X11: the window, the tray and the error box are not checked";
+}
+
+#endif  // DAYLUME_E2E_HAVE_X11
+
+}  // namespace
