@@ -395,10 +395,22 @@ void TMainForm::UISetting() {
             slider->setPageStep(step);
         }
         // The change handlers are connected first, so setting the positions runs them as a
-        // user's move would.
-        connect(trackbarBrightCur, &QSlider::valueChanged, this, [this] { FLimits->trackbarBrightCurChange(); });
-        connect(trackbarBrightMax, &QSlider::valueChanged, this, [this] { FLimits->trackbarBrightMaxChange(); });
-        connect(trackbarBrightMin, &QSlider::valueChanged, this, [this] { FLimits->trackbarBrightMinChange(); });
+        // user's move would. After the way out has begun, the controls have nothing to steer.
+        connect(trackbarBrightCur, &QSlider::valueChanged, this, [this] {
+            if (FLimits) {
+                FLimits->trackbarBrightCurChange();
+            }
+        });
+        connect(trackbarBrightMax, &QSlider::valueChanged, this, [this] {
+            if (FLimits) {
+                FLimits->trackbarBrightMaxChange();
+            }
+        });
+        connect(trackbarBrightMin, &QSlider::valueChanged, this, [this] {
+            if (FLimits) {
+                FLimits->trackbarBrightMinChange();
+            }
+        });
         trackbarBrightCur->setValue(display.ACBrightness());
         trackbarBrightMin->setValue(FState.BrightnessMin);
         trackbarBrightMax->setValue(FState.BrightnessMax);
@@ -414,8 +426,11 @@ void TMainForm::UISetting() {
             slider->setEnabled(false);
         }
     }
-    connect(cbbCheckIntervalUnit, &QComboBox::activated, this,
-            [this](int index) { FLimits->cbbCheckIntervalUnitChange(index); });
+    connect(cbbCheckIntervalUnit, &QComboBox::activated, this, [this](int index) {
+        if (FLimits) {
+            FLimits->cbbCheckIntervalUnitChange(index);
+        }
+    });
 
     chkManualLocClick();
     edLocationLat->setAlignment(Qt::AlignCenter);
