@@ -1,0 +1,2 @@
+#include "ui/curve_chart.h"
+int main() { return 0; }

@@ -1,0 +1,1 @@
+#include "curve/chart_geometry.h"

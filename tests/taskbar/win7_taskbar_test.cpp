@@ -1,0 +1,1 @@
+#include "taskbar/win7_taskbar.h"

@@ -1,0 +1,1 @@
+#include "ui/curve_chart.h"
