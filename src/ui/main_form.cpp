@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -213,6 +214,7 @@ void TMainForm::CreateControls() {
     trackbarGamma->setPageStep(1);
     trackbarGamma->setTickInterval(2);
     trackbarGamma->setValue(22);
+    connect(trackbarGamma, &QSlider::valueChanged, this, &TMainForm::trackbarGammaChange);
 
     pnlChart = new QWidget(tsAbout);
     pnlChart->setGeometry(280, 3, 225, 161);
@@ -559,7 +561,34 @@ void TMainForm::btnExitClick() {
 }
 
 void TMainForm::btnIntervalPreviewClick() {
-    // The curve preview comes with the chart.
+    statusPanels[0]->setText(Translate("Previewing..."));
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginBusy();
+    if (TSysDisplay* display = FState.SysDisplay) {
+        const std::uint8_t saved = display->ACBrightness();
+        // Fast motion from the tenth slot on. Each step waits in a loop of its own, so that the
+        // window repaints and the tray, the timer and the thumb buttons keep working; the curve
+        // may be replaced meanwhile, so its length is looked at afresh each step.
+        for (std::size_t i = 9; i < FState.CurveValues.size(); ++i) {
+            display->SetACBrightness(FState.CurveValues[i]);
+            QEventLoop wait;
+            QTimer::singleShot(PreviewStepMSecs, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        display->SetACBrightness(saved);
+    }
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    statusPanels[0]->clear();
+    EndBusy();
+}
+
+void TMainForm::trackbarGammaChange() {
+    // The group is hidden; its trackbar tints the screen with a fixed warm colour and gamma.
+    if (FState.SysDisplay != nullptr) {
+        SetColorGamma(FState.SysDisplay->GammaDevice(), 0xFFB96E, 22);
+    }
 }
 
 void TMainForm::miShowWindowClick() {

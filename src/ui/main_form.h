@@ -96,7 +96,11 @@ public:
     void btnPauseModeClick();
     void btnGameModeClick();
     void btnExitClick();
+    // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
+    // panel's brightness. Returns when the play is over.
     void btnIntervalPreviewClick();
+    static constexpr int PreviewStepMSecs = 125;
+    void trackbarGammaChange();
     void miShowWindowClick();
     void miConsoleInfoClick();
     void miPauseModeClick();

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,50 @@ TEST_F(MainFormTest, StatusTextsAndHints) {
     EXPECT_TRUE(form->HintFor(form->pbChart).endsWith(QStringLiteral("Today's Sunrise: 06:31\nToday's Sunset: 19:45")));
     state.SunTimeIndex = 3;  // a shorter table than the index: no reading outside it
     EXPECT_TRUE(form->HintFor(form->pbChart).endsWith(QStringLiteral("Today's Sunset: Unknown")));
+}
+
+TEST_F(MainFormTest, PreviewPlaysFromTheTenthSlotAndPutsTheBrightnessBack) {
+    Create();
+    struct Case {
+        std::size_t slots;
+        std::vector<std::uint8_t> played;
+    };
+    for (const Case& c : {Case{0, {}}, Case{9, {}}, Case{10, {79}}, Case{11, {79, 80}}}) {
+        state.CurveValues.clear();
+        for (std::size_t i = 0; i < c.slots; ++i) {
+            state.CurveValues.push_back(static_cast<std::uint8_t>(70 + i));
+        }
+        lcd.ac = 33;
+        lcd.sent.clear();
+        form->btnIntervalPreviewClick();
+        std::vector<std::uint8_t> sent;
+        for (const TBRIGHTNESS& b : lcd.sent) {
+            sent.push_back(b.ucACBrightness);
+        }
+        std::vector<std::uint8_t> expected = c.played;
+        expected.push_back(33);  // the brightness it had before
+        EXPECT_EQ(sent, expected) << c.slots << " slots";
+        EXPECT_EQ(lcd.ac, 33);
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(form->statusPanels[0]->text().isEmpty());
+    }
+}
+
+TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
+    lcd.ac = 33;
+    Create();
+    form->show();
+    state.CurveValues.assign(12, 90);
+    bool stillOpen = false;
+    QTimer::singleShot(TMainForm::PreviewStepMSecs / 2, form.get(), [&] {
+        form->ThumbButtonClick(3);  // Exit from the taskbar while the curve plays
+        stillOpen = form->isVisible();
+    });
+    form->btnIntervalPreviewClick();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(lcd.ac, 33);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST(InfoTextsTest, ZeroIsSouthAndWestAndPadsTheNumber) {
