@@ -7,7 +7,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -206,8 +208,18 @@ TEST_F(SysDisplayFactoryTest, OnAWaylandSessionGammaLeavesTheXServerAlone) {
 // (Xlib's own handler would end the process with code 1) and must not keep the event loop busy with
 // a socket that is readable for good. Returns 0 when all went well.
 int LoseTheServerUnderTheComponent(const QProcessEnvironment& environment, PrivateXServer& server) {
+    // Whatever happens here, the child's server goes with it: left running, it would hold the pipe
+    // the parent reads the child's end from, and the parent would wait for ever.
+    const auto killServer = qScopeGuard([&server] { server.Kill(); });
+    // A server just started on a busy machine may not serve its ramps at once: ask with a bound.
     std::unique_ptr<TSysDisplay> display = CreateSysDisplay(environment);
     TGammaRamp ramp{};
+    const QDeadlineTimer deadline(WaitMs);
+    while (!display->GammaDevice().Read(ramp) && !deadline.hasExpired()) {
+        display.reset();
+        QTest::qWait(50);
+        display = CreateSysDisplay(environment);
+    }
     if (!display->GammaDevice().Read(ramp)) {
         std::fprintf(stderr, "the component has no X connection to lose\n");
         return 2;
