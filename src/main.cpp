@@ -8,8 +8,12 @@
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
+#include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
+#include "ui/single_instance.h"
+
+#include <QDBusConnection>
 
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
@@ -51,13 +55,30 @@ int main(int argc, char** argv) {
     state.AppName = AppNameFromExecutable(executable);
     SetupTranslations(state.AppName, CatalogDirFor(executable));
 
+    // One Daylume per session: a later start hands over to the running one and ends. An "exit"
+    // action with nothing running has nothing to do.
+    QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    const std::optional<int> action = ActionFromArguments(QCoreApplication::arguments().mid(1));
+    switch (ClaimInstance(sessionBus, action)) {
+        case TInstanceClaim::HandedOver:
+            return 0;
+        case TInstanceClaim::NoAnswer:
+            ShowFatalError(Translate("Daylume is already running, but does not answer."));
+            return 1;
+        case TInstanceClaim::Claimed:
+            break;
+    }
+    if (action == 3) {
+        return 0;
+    }
+
     // The script host comes first: without an interpreter there is no location and no curve.
     std::unique_ptr<TPython> python;
     try {
         TPython::TOptions options;
         options.ExecutablePath = executable;
         options.Arguments = QCoreApplication::arguments().mid(1);
-        options.ModulePaths = ScriptModulePaths(executable, QStringLiteral(DAYLUME_INSTALL_DATADIR));
+        options.ModulePaths = ScriptModulePaths(executable, DataDirFor(executable));
         options.LibraryName = environment.value(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), DefaultPythonLibraryName());
         python = std::make_unique<TPython>(options);
     } catch (const EPythonLoadError& error) {
@@ -82,14 +103,23 @@ int main(int argc, char** argv) {
     context.Proxy = &proxy;
     context.ExecutablePath = executable;
     context.Environment = environment;
+    context.CreateTaskbar = [](TTaskbarWindow window) {
+        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window));
+    };
     {
         TMainForm form(context);
         state.MainForm = &form;
         QObject::connect(&signals, &TUnixSignals::Received, &form, &QWidget::close);
         // The end of the desktop session closes the window as the user would.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &QWidget::close);
+        TInstanceService instance([&form] { form.trayIconDblClick(); }, [&form](int id) { form.ThumbButtonClick(id); });
+        instance.Export(sessionBus);
         form.FormCreate();
         form.show();
+        if (action) {
+            // Started by a desktop action with no Daylume running: the action applies to this one.
+            form.ThumbButtonClick(*action);
+        }
         QApplication::exec();
         form.FormDestroy();
         state.MainForm = nullptr;

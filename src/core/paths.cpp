@@ -25,10 +25,27 @@ QString IniFileNameFor(const QString& executablePath, const QString& appName, co
     return QDir::cleanPath(configHome + QStringLiteral("/daylume/") + fileName);
 }
 
+namespace {
+
+// The installed folder as seen from the executable (an install under another prefix than the one
+// configured), else the configured one.
+QString InstalledDir(const QString& executablePath, const QString& relative, const QString& configured) {
+    const QString seen = QDir::cleanPath(QFileInfo(executablePath).absoluteDir().filePath(relative));
+    return QFileInfo(seen).isDir() ? seen : configured;
+}
+
+}  // namespace
+
 QString CatalogDirFor(const QString& executablePath) {
     const QString beside = QFileInfo(executablePath).absoluteDir().filePath(QStringLiteral("locale"));
     if (QFileInfo(beside).isDir()) {
         return beside;
     }
-    return QStringLiteral(DAYLUME_INSTALL_LOCALEDIR);
+    return InstalledDir(executablePath, QStringLiteral(DAYLUME_RELATIVE_LOCALEDIR),
+                        QStringLiteral(DAYLUME_INSTALL_LOCALEDIR));
+}
+
+QString DataDirFor(const QString& executablePath) {
+    return InstalledDir(executablePath, QStringLiteral(DAYLUME_RELATIVE_DATADIR),
+                        QStringLiteral(DAYLUME_INSTALL_DATADIR));
 }

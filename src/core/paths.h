@@ -16,3 +16,8 @@ QString IniFileNameFor(const QString& executablePath, const QString& appName, co
 // The message catalogs: the "locale" folder beside the executable when there is one (a build tree
 // or a portable install), otherwise the installed catalogs.
 QString CatalogDirFor(const QString& executablePath);
+
+// The installed data folder (share/daylume): the one beside the installed executable's prefix
+// when it exists, else the configured one. The location script is looked for there after the
+// executable's own folder.
+QString DataDirFor(const QString& executablePath);

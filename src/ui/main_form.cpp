@@ -6,7 +6,10 @@
 #include "curve/limit_controls.h"
 #include "display/sys_display.h"
 #include "scripting/python_host.h"
+#include "taskbar/taskbar_state.h"
+#include "taskbar/win7_taskbar.h"
 #include "ui/application.h"
+#include "ui/curve_chart.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
 
@@ -222,6 +225,7 @@ void TMainForm::CreateControls() {
     pbChart = new TChartBox(pnlChart);
     pbChart->setGeometry(2, 2, pnlChart->width() - 4, pnlChart->height() - 4);
     pbChart->setToolTip(Translate(N_("Brightness Curve Chart")));
+    pbChart->Painter = [this](QWidget& box) { pbChartPaint(box); };
 
     grpBattery = MakeGroup(tsAbout, N_("Battery Option"), QRect(3, 167, 271, 36));
     grpBatteryItems[0] = new QRadioButton(Translate(N_("Min")), grpBattery);
@@ -300,6 +304,19 @@ void TMainForm::CreateTray() {
 
 void TMainForm::FormCreate() {
     try {
+        if (FState.TaskBar == nullptr) {
+            TTaskbarWindow window{ResourceIcon(QStringLiteral("MAINICON")),
+                                  [this](const QIcon& icon) { setWindowIcon(icon); }};
+            std::unique_ptr<TaskbarList> list;
+            if (FContext.CreateTaskbar) {
+                list = FContext.CreateTaskbar(std::move(window));
+            }
+            if (!list) {
+                list = std::make_unique<UnavailableTaskbarList>();
+            }
+            FTaskBar = std::make_unique<TWin7TaskBar>(this, std::move(list));
+            FState.TaskBar = FTaskBar.get();
+        }
         if (FState.SysDisplay == nullptr) {
             FSysDisplay = FContext.CreateDisplay();
             FState.SysDisplay = FSysDisplay.get();
@@ -350,6 +367,8 @@ void TMainForm::FormDestroy() {
     }
     FDestroyed = true;
     timer->SetEnabled(false);
+    FState.TaskBar = nullptr;
+    FTaskBar.reset();
     FLimits.reset();
     FCycle.reset();
     // Puts back the gamma ramp and the brightness found at start.
@@ -582,6 +601,20 @@ void TMainForm::btnIntervalPreviewClick() {
     setEnabled(true);
     statusPanels[0]->clear();
     EndBusy();
+}
+
+void TMainForm::pbChartPaint(QWidget& box) {
+    QPainter painter(&box);
+    DrawCurveChart(painter, QSizeF(box.size()), FState);
+    painter.end();
+    if (FState.TaskBar != nullptr) {
+        ::UpdateTaskbarState(FState.TaskBar, this, FState, &ResourceIcon);
+        ::AddThumbButtons(FState.TaskBar, this,
+                          {isVisible(),
+                           {btnConsoleInfo->text(), btnPauseMode->text(), btnGameMode->text(), btnExit->text()},
+                           [](const QString& name) { return ResourcePixmap(name, 16).toImage(); },
+                           [this](int index) { ThumbButtonClick(index); }});
+    }
 }
 
 void TMainForm::trackbarGammaChange() {

@@ -7,6 +7,8 @@
 #include "scripting/console_io.h"
 #include "scripting/location_query.h"
 #include "scripting/script_functions.h"
+#include "taskbar/session_bus_taskbar_list.h"
+#include "taskbar/taskbar_list.h"
 
 #include <QAction>
 #include <QProcessEnvironment>
@@ -33,6 +35,7 @@ class TLimitControls;
 class TFormQueries;
 class TSliderTrackbar;
 class TSysDisplay;
+class TWin7TaskBar;
 
 // What the window needs from the rest of the program; tests hand it fakes.
 struct TMainFormContext {
@@ -44,6 +47,8 @@ struct TMainFormContext {
     QString ExecutablePath;
     QProcessEnvironment Environment;
     bool WatchSleep = true;  // follow logind's wake-ups on the system bus
+    // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
+    std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
 };
 
 // The paint box of the curve chart. The chart is drawn by whoever sets Painter.
@@ -99,6 +104,8 @@ public:
     // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
     // panel's brightness. Returns when the play is over.
     void btnIntervalPreviewClick();
+    // Draws the chart, then brings the taskbar button up to date.
+    void pbChartPaint(QWidget& box);
     static constexpr int PreviewStepMSecs = 125;
     void trackbarGammaChange();
     void miShowWindowClick();
@@ -177,6 +184,7 @@ private:
 
     TMainFormContext FContext;
     TAppState& FState;
+    std::unique_ptr<TWin7TaskBar> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
     std::unique_ptr<TLocationQuery> FQuery;
     std::unique_ptr<TAdjustmentCycle> FCycle;

@@ -2,6 +2,7 @@
 // script beside it, the simulated panel and a settings file of the test's own. Every check reads
 // what the program leaves behind or shows (the panel's state file, the settings file, its windows
 // on a private X server, its exit code and its log) and waits for it with a bound.
+#include "fakes/private_bus.h"
 #include "fakes/private_x_server.h"
 
 #include <QDateTime>
@@ -199,6 +200,80 @@ TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartV
         };
         EXPECT_EQ(settings, expected) << ReadAll(Path("settings/daylume.ini")).constData();
     }
+}
+
+// One Daylume per session: a second start hands its desktop action (or just a "show the window") to
+// the running one over the session bus and ends at once; the first one goes on.
+TEST_F(ProgramRunTest, ASecondStartHandsOverToTheRunningOneAndEnds) {
+    PrivateBus bus;
+    if (!bus.Installed()) {
+        GTEST_SKIP() << qPrintable(bus.Why());
+    }
+    ASSERT_TRUE(bus.Started()) << qPrintable(bus.Why());
+    QProcessEnvironment environment = Environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    QProcess first;
+    Start(first, environment);
+    ASSERT_TRUE(WaitFor(first, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--action=pause")}, QStringList{}}) {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(folder.path());
+        second.start(Path("daylume"), arguments);
+        ASSERT_TRUE(second.waitForFinished(kWaitMs));
+        EXPECT_EQ(second.exitCode(), 0) << qPrintable(QString::fromUtf8(second.readAllStandardError()));
+        EXPECT_FALSE(second.readAllStandardError().contains("geoapi")) << "the second start ran no script";
+    }
+    EXPECT_TRUE(WaitFor(first, [this] { return Log().contains(QStringLiteral("action 1 from another start")); }))
+        << qPrintable(Log());
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(Stop(first), 0) << qPrintable(Log());
+}
+
+// An install under a prefix of the test's own, started from another folder, finds its location
+// script and its catalogs from where it lies.
+TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(QStringLiteral(DAYLUME_CMAKE), {QStringLiteral("--install"), QStringLiteral(DAYLUME_BUILD_DIR),
+                                                  QStringLiteral("--prefix"), prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    for (const char* file : {"bin/daylume", "share/daylume/geoapi.py", "share/locale/de/LC_MESSAGES/daylume.mo",
+                             "share/applications/daylume.desktop", "share/icons/hicolor/scalable/apps/daylume.svg",
+                             "share/metainfo/com.daylume.Daylume.metainfo.xml"}) {
+        EXPECT_TRUE(QFile::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
+    }
+    const QString program = prefix.filePath(QStringLiteral("bin/daylume"));
+    QTemporaryDir elsewhere;
+
+    // The catalogs: the interpreter's failure speaks German.
+    QProcessEnvironment environment = Environment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    environment.insert(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), QStringLiteral("libno-such-python.so.1"));
+    QProcess failing;
+    failing.setProcessEnvironment(environment);
+    failing.setWorkingDirectory(elsewhere.path());
+    failing.start(program, {});
+    ASSERT_TRUE(failing.waitForFinished(kWaitMs));
+    EXPECT_EQ(failing.exitCode(), 1);
+    EXPECT_TRUE(failing.readAllStandardError().contains("Python konnte nicht richtig initialisiert werden"));
+
+    // The bundled script: offline and with no place known, it takes the time zone's coordinates.
+    QFile::remove(Path("panel"));
+    environment = Environment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    QProcess running;
+    running.setProcessEnvironment(environment);
+    running.setWorkingDirectory(elsewhere.path());
+    running.setStandardErrorFile(Path("stderr.log"));
+    running.start(program, {});
+    ASSERT_TRUE(running.waitForStarted(kWaitMs));
+    EXPECT_TRUE(WaitFor(running, [this] { return QFile::exists(Path("panel")); })) << qPrintable(Log());
+    EXPECT_EQ(Stop(running), 0) << qPrintable(Log());
+    EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Europe/Berlin"));
 }
 
 // A settings file that cannot be written at the end: the program says so once, still puts the

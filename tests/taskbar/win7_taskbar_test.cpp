@@ -1,1 +1,413 @@
 #include "taskbar/win7_taskbar.h"
+
+#include "taskbar/taskbar_state.h"
+
+#include <QIconEngine>
+#include <QObject>
+#include <QPainter>
+#include <QRect>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// An icon that knows the name it was loaded by, and needs no screen to exist.
+class TNamedIconEngine final : public QIconEngine {
+public:
+    explicit TNamedIconEngine(QString name) : FName(std::move(name)) {}
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QIconEngine* clone() const override { return new TNamedIconEngine(FName); }
+    QString iconName() override { return FName; }
+
+private:
+    QString FName;
+};
+
+QIcon NamedIcon(const QString& name) {
+    return QIcon(new TNamedIconEngine(name));
+}
+
+// A taskbar that writes down every call, answers each with Answer, and keeps what it was handed.
+class RecordingTaskbarList final : public TaskbarList {
+public:
+    static constexpr HRESULT Answer = 0x17;
+
+    explicit RecordingTaskbarList(bool available) : FAvailable(available) {}
+
+    bool Available() const override { return FAvailable; }
+    void SetOnThumbButtonClick(std::function<void(std::uint32_t)> handler) override {
+        OnThumbButtonClick = std::move(handler);
+    }
+
+    HRESULT HrInit() override { return Record(QStringLiteral("HrInit()")); }
+    HRESULT AddTab(HWND hwnd) override { return Record(QStringLiteral("AddTab(%1)").arg(Name(hwnd))); }
+    HRESULT DeleteTab(HWND hwnd) override { return Record(QStringLiteral("DeleteTab(%1)").arg(Name(hwnd))); }
+    HRESULT ActivateTab(HWND hwnd) override { return Record(QStringLiteral("ActivateTab(%1)").arg(Name(hwnd))); }
+    HRESULT SetActiveAlt(HWND hwnd) override { return Record(QStringLiteral("SetActiveAlt(%1)").arg(Name(hwnd))); }
+    HRESULT MarkFullscreenWindow(HWND hwnd, std::int32_t fFullscreen) override {
+        return Record(QStringLiteral("MarkFullscreenWindow(%1, %2)").arg(Name(hwnd)).arg(fFullscreen));
+    }
+    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
+        return Record(QStringLiteral("SetProgressValue(%1, %2, %3)").arg(Name(hwnd)).arg(ullCompleted).arg(ullTotal));
+    }
+    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override {
+        return Record(QStringLiteral("SetProgressState(%1, %2)").arg(Name(hwnd)).arg(tbpFlags));
+    }
+    HRESULT RegisterTab(HWND hwndTab, HWND hwndMDI) override {
+        return Record(QStringLiteral("RegisterTab(%1, %2)").arg(Name(hwndTab), Name(hwndMDI)));
+    }
+    HRESULT UnregisterTab(HWND hwndTab) override {
+        return Record(QStringLiteral("UnregisterTab(%1)").arg(Name(hwndTab)));
+    }
+    HRESULT SetTabOrder(HWND hwndTab, HWND hwndInsertBefore) override {
+        return Record(QStringLiteral("SetTabOrder(%1, %2)").arg(Name(hwndTab), Name(hwndInsertBefore)));
+    }
+    HRESULT SetTabActive(HWND hwndTab, HWND hwndMDI, std::uint32_t tbatFlags) override {
+        return Record(QStringLiteral("SetTabActive(%1, %2, %3)").arg(Name(hwndTab), Name(hwndMDI)).arg(tbatFlags));
+    }
+    HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override {
+        Buttons.assign(pButton, pButton + cButtons);
+        return Record(QStringLiteral("ThumbBarAddButtons(%1, %2)").arg(Name(hwnd)).arg(cButtons));
+    }
+    HRESULT ThumbBarUpdateButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override {
+        return Record(QStringLiteral("ThumbBarUpdateButtons(%1, %2, %3)")
+                          .arg(Name(hwnd))
+                          .arg(cButtons)
+                          .arg(pButton != nullptr ? pButton->iId : 99));
+    }
+    HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) override {
+        Images = himl;
+        return Record(QStringLiteral("ThumbBarSetImageList(%1)").arg(Name(hwnd)));
+    }
+    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override {
+        Overlay = hIcon;
+        return Record(QStringLiteral("SetOverlayIcon(%1, %2, %3)").arg(Name(hwnd), hIcon.name(), pszDescription));
+    }
+    HRESULT SetThumbnailTooltip(HWND hwnd, const QString& pszTip) override {
+        return Record(QStringLiteral("SetThumbnailTooltip(%1, %2)").arg(Name(hwnd), pszTip));
+    }
+    HRESULT SetThumbnailClip(HWND hwnd, const QRect* prcClip) override {
+        return Record(
+            QStringLiteral("SetThumbnailClip(%1, %2)").arg(Name(hwnd)).arg(prcClip != nullptr ? prcClip->width() : -1));
+    }
+    HRESULT SetTabProperties(HWND hwndTab, std::uint32_t stpFlags) override {
+        return Record(QStringLiteral("SetTabProperties(%1, %2)").arg(Name(hwndTab)).arg(stpFlags));
+    }
+
+    QStringList Calls;
+    std::vector<THUMBBUTTON> Buttons;
+    HIMAGELIST Images = nullptr;
+    QIcon Overlay;
+    std::function<void(std::uint32_t)> OnThumbButtonClick;
+
+private:
+    static QString Name(HWND hwnd) { return hwnd != nullptr ? hwnd->objectName() : QStringLiteral("null"); }
+
+    HRESULT Record(const QString& call) {
+        Calls << call;
+        return Answer;
+    }
+
+    bool FAvailable;
+};
+
+// The main window, a second window for the operations that take two, and the component over a
+// recording taskbar.
+class Win7TaskBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FWindow.setObjectName(QStringLiteral("main"));
+        FOther.setObjectName(QStringLiteral("mdi"));
+    }
+
+    void Create(bool available) {
+        auto taskbar = std::make_unique<RecordingTaskbarList>(available);
+        FTaskbar = taskbar.get();
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, std::move(taskbar));
+    }
+
+    void UpdateState() {
+        UpdateTaskbarState(FTaskBar.get(), &FWindow, FState, [this](const QString& name) {
+            ++FIconLoads;
+            return NamedIcon(name);
+        });
+    }
+
+    TThumbButtonSource Source() {
+        TThumbButtonSource source;
+        source.WindowVisible = true;
+        source.Tips = {QStringLiteral("Console"), QStringLiteral("Pause"), QStringLiteral("Game Mode"),
+                       QStringLiteral("Exit")};
+        source.LoadBitmap = [this](const QString& name) {
+            FBitmapsAskedFor << name;
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(FBitmapsAskedFor.size() * 50, 0, 0));
+            return image;
+        };
+        source.Dispatcher = [this](int index) { FDispatched.push_back(index); };
+        return source;
+    }
+
+    QObject FWindow;
+    QObject FOther;
+    TAppState FState;
+    RecordingTaskbarList* FTaskbar = nullptr;
+    std::unique_ptr<TWin7TaskBar> FTaskBar;
+    int FIconLoads = 0;
+    QStringList FBitmapsAskedFor;
+    std::vector<int> FDispatched;
+};
+
+TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbarAndHandsItTheImageList) {
+    Create(true);
+    EXPECT_TRUE(FTaskBar->IsWindows7());
+    EXPECT_TRUE(FTaskBar->Enabled());
+    EXPECT_EQ(FTaskBar->parent(), &FWindow);
+    EXPECT_EQ(FTaskbar->Calls, QStringList({"HrInit()", "ThumbBarSetImageList(main)"}));
+    EXPECT_EQ(FTaskbar->Images, &FTaskBar->ThumbImages());
+}
+
+TEST_F(Win7TaskBarTest, WithoutTaskbarNothingIsCalledAndTheComponentIsDisabled) {
+    Create(false);
+    EXPECT_FALSE(FTaskBar->IsWindows7());
+    EXPECT_FALSE(FTaskBar->Enabled());
+
+    // The window's operations run all the same, and change nothing.
+    FState.CurveValues.assign(48, 50);
+    UpdateState();
+    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
+    EXPECT_TRUE(FTaskbar->Calls.isEmpty()) << FTaskbar->Calls.join(u'\n').toStdString();
+    EXPECT_EQ(FTaskBar->Overlay().name(), u"Overlay_Sun");
+
+    TWin7TaskBar none(&FWindow, nullptr);
+    EXPECT_FALSE(none.IsWindows7());
+    EXPECT_EQ(none.HrInit(), E_FAIL);
+}
+
+struct TOperation {
+    const char* Label;
+    std::function<HRESULT(TWin7TaskBar&, HWND window, HWND other)> Call;
+    const char* Recorded;
+};
+
+class Win7TaskBarOperationTest : public Win7TaskBarTest, public ::testing::WithParamInterface<TOperation> {};
+
+TEST_P(Win7TaskBarOperationTest, ReachesTheTaskbarOrFailsWithoutOne) {
+    const TOperation& operation = GetParam();
+
+    Create(true);
+    FTaskbar->Calls.clear();
+    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow, &FOther), RecordingTaskbarList::Answer);
+    EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
+
+    Create(false);
+    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow, &FOther), static_cast<HRESULT>(0x80004005u));
+    EXPECT_TRUE(FTaskbar->Calls.isEmpty());
+}
+
+const THUMBBUTTON SomeButton = [] {
+    THUMBBUTTON button;
+    button.iId = 5;
+    return button;
+}();
+const QRect SomeClip(0, 0, 30, 20);
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Win7TaskBarOperationTest,
+    ::testing::Values(
+        TOperation{"HrInit", [](TWin7TaskBar& t, HWND, HWND) { return t.HrInit(); }, "HrInit()"},
+        TOperation{"AddTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.AddTab(w); }, "AddTab(main)"},
+        TOperation{"DeleteTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.DeleteTab(w); }, "DeleteTab(main)"},
+        TOperation{"ActivateTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.ActivateTab(w); }, "ActivateTab(main)"},
+        TOperation{"SetActiveAlt", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetActiveAlt(w); },
+                   "SetActiveAlt(main)"},
+        TOperation{"MarkFullscreenWindow", [](TWin7TaskBar& t, HWND w, HWND) { return t.MarkFullscreenWindow(w, -1); },
+                   "MarkFullscreenWindow(main, -1)"},
+        TOperation{"SetProgressValue",
+                   [](TWin7TaskBar& t, HWND w, HWND) { return t.SetProgressValue(w, 1ULL << 40, 48); },
+                   "SetProgressValue(main, 1099511627776, 48)"},
+        TOperation{"SetProgressState", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetProgressState(w, TBPF_PAUSED); },
+                   "SetProgressState(main, 8)"},
+        TOperation{"RegisterTab", [](TWin7TaskBar& t, HWND w, HWND o) { return t.RegisterTab(w, o); },
+                   "RegisterTab(main, mdi)"},
+        TOperation{"UnregisterTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.UnregisterTab(w); },
+                   "UnregisterTab(main)"},
+        TOperation{"SetTabOrder", [](TWin7TaskBar& t, HWND w, HWND o) { return t.SetTabOrder(w, o); },
+                   "SetTabOrder(main, mdi)"},
+        TOperation{"SetTabActive", [](TWin7TaskBar& t, HWND w, HWND o) { return t.SetTabActive(w, o, 3); },
+                   "SetTabActive(main, mdi, 3)"},
+        TOperation{"ThumbBarAddButtons",
+                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarAddButtons(w, 1, &SomeButton); },
+                   "ThumbBarAddButtons(main, 1)"},
+        TOperation{"ThumbBarUpdateButtons",
+                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarUpdateButtons(w, 1, &SomeButton); },
+                   "ThumbBarUpdateButtons(main, 1, 5)"},
+        TOperation{"ThumbBarSetImageList",
+                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarSetImageList(w, &t.ThumbImages()); },
+                   "ThumbBarSetImageList(main)"},
+        TOperation{"SetOverlayIcon",
+                   [](TWin7TaskBar& t, HWND w, HWND) {
+                       return t.SetOverlayIcon(w, NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
+                   },
+                   "SetOverlayIcon(main, badge, why)"},
+        TOperation{"SetThumbnailTooltip",
+                   [](TWin7TaskBar& t, HWND w, HWND) { return t.SetThumbnailTooltip(w, QStringLiteral("tip")); },
+                   "SetThumbnailTooltip(main, tip)"},
+        TOperation{"SetThumbnailClip", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetThumbnailClip(w, &SomeClip); },
+                   "SetThumbnailClip(main, 30)"},
+        TOperation{"SetTabProperties", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetTabProperties(w, 2); },
+                   "SetTabProperties(main, 2)"}),
+    [](const ::testing::TestParamInfo<TOperation>& info) { return info.param.Label; });
+
+struct TStateCase {
+    const char* Label;
+    bool PauseMode;
+    bool GameMode;
+    std::int32_t CurveIndex;
+    std::size_t Slots;
+    std::uint32_t ProgressState;
+    std::uint64_t Completed;
+    const char* Overlay;
+};
+
+class UpdateTaskbarStateTest : public Win7TaskBarTest, public ::testing::WithParamInterface<TStateCase> {};
+
+TEST_P(UpdateTaskbarStateTest, SetsProgressStateValueAndOverlay) {
+    const TStateCase& row = GetParam();
+    Create(true);
+    FTaskbar->Calls.clear();
+    FState.PauseMode = row.PauseMode;
+    FState.GameMode = row.GameMode;
+    FState.CurveIndex = row.CurveIndex;
+    FState.CurveValues.assign(row.Slots, 40);
+
+    UpdateState();
+
+    EXPECT_EQ(FTaskbar->Calls, QStringList({
+                                   QStringLiteral("SetProgressState(main, %1)").arg(row.ProgressState),
+                                   QStringLiteral("SetProgressValue(main, %1, %2)").arg(row.Completed).arg(row.Slots),
+                                   QStringLiteral("SetOverlayIcon(main, %1, Overlay State)").arg(row.Overlay),
+                               }));
+    EXPECT_EQ(FTaskBar->Overlay().name(), QLatin1String(row.Overlay));
+}
+
+constexpr std::uint64_t Largest = std::numeric_limits<std::uint64_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    States, UpdateTaskbarStateTest,
+    ::testing::Values(TStateCase{"NeitherMode", false, false, 12, 48, TBPF_NORMAL, 12, "Overlay_Sun"},
+                      TStateCase{"PauseMode", true, false, 12, 48, TBPF_PAUSED, 12, "Overlay_PauseMode"},
+                      TStateCase{"GameMode", false, true, 12, 48, TBPF_ERROR, 12, "Overlay_GameMode"},
+                      // The progress shows both modes; the overlay only the game.
+                      TStateCase{"BothModes", true, true, 12, 48, TBPF_INDETERMINATE, 12, "Overlay_GameMode"},
+                      TStateCase{"BeforeTheFirstSlot", false, false, -1, 48, TBPF_NORMAL, Largest, "Overlay_Sun"},
+                      TStateCase{"FarNegativeIndex", false, false, std::numeric_limits<std::int32_t>::min(), 48,
+                                 TBPF_NORMAL, 0xFFFF'FFFF'8000'0000ULL, "Overlay_Sun"},
+                      TStateCase{"AfterTheLastSlot", false, false, 49, 48, TBPF_NORMAL, 49, "Overlay_Sun"},
+                      TStateCase{"NoCurve", true, false, 0, 0, TBPF_PAUSED, 0, "Overlay_PauseMode"}),
+    [](const ::testing::TestParamInfo<TStateCase>& info) { return info.param.Label; });
+
+TEST_F(Win7TaskBarTest, LoadsAnOverlayOnlyWhenTheModeShownChanges) {
+    Create(true);
+    UpdateState();
+    const qint64 sun = FTaskbar->Overlay.cacheKey();
+    UpdateState();
+    EXPECT_EQ(FIconLoads, 1);
+    EXPECT_EQ(FTaskbar->Overlay.cacheKey(), sun);  // the very same icon, so the taskbar can skip it
+
+    FState.PauseMode = true;
+    UpdateState();
+    EXPECT_EQ(FIconLoads, 2);
+    EXPECT_EQ(FTaskbar->Overlay.name(), u"Overlay_PauseMode");
+
+    UpdateTaskbarState(nullptr, &FWindow, FState, NamedIcon);  // no component: nothing to do
+}
+
+TEST_F(Win7TaskBarTest, AddThumbButtonsOffersTheFourButtonsWithTheirPictures) {
+    Create(true);
+    FTaskbar->Calls.clear();
+    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
+
+    EXPECT_EQ(FTaskbar->Calls, QStringList({"ThumbBarSetImageList(main)", "ThumbBarAddButtons(main, 4)"}));
+    EXPECT_EQ(FBitmapsAskedFor, QStringList({"ConsoleView", "PauseMode", "GameMode", "Exit"}));
+    const TImageList& images = FTaskBar->ThumbImages();
+    ASSERT_EQ(images.Count(), 4);
+    EXPECT_EQ(FTaskbar->Images, &images);
+    EXPECT_EQ(images.Image(2).pixelColor(8, 8), QColor(150, 0, 0));  // the third picture asked for
+
+    const char16_t* tips[] = {u"Console", u"Pause", u"Game Mode", u"Exit"};
+    ASSERT_EQ(FTaskbar->Buttons.size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const THUMBBUTTON& button = FTaskbar->Buttons[i];
+        EXPECT_EQ(button.dwMask, 13u);
+        EXPECT_EQ(button.iId, i);
+        EXPECT_EQ(button.iBitmap, i);
+        EXPECT_TRUE(button.hIcon.isNull());
+        EXPECT_EQ(QString::fromUtf16(button.szTip), QString::fromUtf16(tips[i]));
+        EXPECT_EQ(button.dwFlags, 0u);
+    }
+
+    // The same set again at the next paint, pictures first, as the taskbar keeps the first one.
+    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
+    EXPECT_EQ(FTaskbar->Calls.size(), 4);
+    EXPECT_EQ(images.Count(), 4);
+}
+
+TEST_F(Win7TaskBarTest, AddThumbButtonsCutsLongTipsWithoutSplittingACharacter) {
+    Create(true);
+    TThumbButtonSource source = Source();
+    source.Tips[0] = QString(300, u'x');
+    source.Tips[1] = QString(258, u'x') + QStringLiteral("\U0001F31E");  // the sun: two UTF-16 units
+    AddThumbButtons(FTaskBar.get(), &FWindow, source);
+
+    ASSERT_EQ(FTaskbar->Buttons.size(), 4u);
+    EXPECT_EQ(QString::fromUtf16(FTaskbar->Buttons[0].szTip), QString(259, u'x'));
+    EXPECT_EQ(QString::fromUtf16(FTaskbar->Buttons[1].szTip), QString(258, u'x'));
+}
+
+TEST_F(Win7TaskBarTest, AHiddenWindowOffersNoButtons) {
+    Create(true);
+    FTaskbar->Calls.clear();
+    TThumbButtonSource source = Source();
+    source.WindowVisible = false;
+    AddThumbButtons(FTaskBar.get(), &FWindow, source);
+    EXPECT_TRUE(FTaskbar->Calls.isEmpty());
+    EXPECT_FALSE(FTaskBar->OnClick());
+}
+
+TEST_F(Win7TaskBarTest, AClickReachesTheDispatcherAssignedAtTheFirstOffer) {
+    Create(true);
+    ASSERT_TRUE(FTaskbar->OnThumbButtonClick);
+    FTaskbar->OnThumbButtonClick(1);  // before any offer: nobody listens yet
+    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 1u);
+    EXPECT_TRUE(FDispatched.empty());
+
+    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
+    TThumbButtonSource later = Source();
+    std::vector<int> laterDispatched;
+    later.Dispatcher = [&](int index) { laterDispatched.push_back(index); };
+    AddThumbButtons(FTaskBar.get(), &FWindow, later);
+
+    FTaskbar->OnThumbButtonClick(2);
+    FTaskbar->OnThumbButtonClick(3);
+    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 3u);
+    EXPECT_EQ(FDispatched, std::vector<int>({2, 3}));
+    EXPECT_TRUE(laterDispatched.empty());
+}
+
+TEST_F(Win7TaskBarTest, TheClickMayEndTheComponent) {
+    Create(true);
+    FTaskBar->SetOnClick([this](TWin7TaskBar&) { FTaskBar.reset(); });
+    const std::function<void(std::uint32_t)> click = FTaskbar->OnThumbButtonClick;
+    click(3);
+    EXPECT_EQ(FTaskBar, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "taskbar/session_bus_taskbar_list.h"
+
+#include "taskbar/overlaid_icon.h"
+#include "taskbar/taskbar_log.h"
+
+#include <QDBusMessage>
+
+#include <algorithm>
+
+namespace {
+
+// What the entry shows when there is nothing to show; also what it is left with at the end.
+QVariantMap ClearedEntry() {
+    return {{QStringLiteral("progress"), 0.0},
+            {QStringLiteral("progress-visible"), false},
+            {QStringLiteral("urgent"), false},
+            {QStringLiteral("count-visible"), false}};
+}
+
+bool IsProgressState(std::uint32_t tbpFlags) {
+    switch (tbpFlags) {
+        case TBPF_NOPROGRESS:
+        case TBPF_INDETERMINATE:
+        case TBPF_NORMAL:
+        case TBPF_ERROR:
+        case TBPF_PAUSED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, QObject* parent)
+    : QObject(parent),
+      FBus(sessionBus),
+      FWindow(std::move(window)),
+      FService([this](std::uint32_t iId) { return TakeThumbButton(iId); }),
+      FSent(ClearedEntry()) {
+    FUpdateTimer.setSingleShot(true);
+    FUpdateTimer.setInterval(0);
+    connect(&FUpdateTimer, &QTimer::timeout, this, [this] {
+        const QVariantMap entry = LauncherEntry();
+        if (entry != FSent) {
+            SendUpdate(entry);
+        }
+    });
+    if (FBus.isConnected()) {
+        FService.Export(FBus);
+    }
+}
+
+SessionBusTaskbarList::~SessionBusTaskbarList() {
+    // A dock may keep the last word of a program that is gone.
+    const QVariantMap cleared = ClearedEntry();
+    if (FSent != cleared) {
+        SendUpdate(cleared);
+    }
+}
+
+bool SessionBusTaskbarList::Available() const {
+    return FBus.isConnected();
+}
+
+void SessionBusTaskbarList::SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) {
+    FOnThumbButtonClick = std::move(handler);
+}
+
+HRESULT SessionBusTaskbarList::HrInit() {
+    return S_OK;
+}
+
+HRESULT SessionBusTaskbarList::SetProgressValue(HWND, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+    FCompleted = ullCompleted;
+    FTotal = ullTotal;
+    ScheduleUpdate();
+    return S_OK;
+}
+
+HRESULT SessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
+    if (!IsProgressState(tbpFlags)) {
+        qCInfo(lcTaskbar) << "Taskbar: no progress state" << tbpFlags;
+        return E_INVALIDARG;
+    }
+    FProgressState = tbpFlags;
+    ScheduleUpdate();
+    return S_OK;
+}
+
+HRESULT SessionBusTaskbarList::ThumbBarAddButtons(HWND, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
+    if (!FButtonIds.empty()) {
+        return E_INVALIDARG;  // the first set stays
+    }
+    if (cButtons == 0 || cButtons > MaxThumbButtons || pButton == nullptr) {
+        qCInfo(lcTaskbar) << "Taskbar: refused a set of" << cButtons << "thumb buttons";
+        return E_INVALIDARG;
+    }
+    for (std::uint32_t i = 0; i < cButtons; ++i) {
+        FButtonIds.push_back(pButton[i].iId);
+    }
+    return S_OK;
+}
+
+HRESULT SessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QString&) {
+    if (!FWindow.SetIcon) {
+        return E_NOTIMPL;
+    }
+    // Every paint of the chart lands here; the window manager needs to hear only of changes.
+    if (FOverlaySet && hIcon.cacheKey() == FOverlayKey) {
+        return S_OK;
+    }
+    FOverlaySet = true;
+    FOverlayKey = hIcon.cacheKey();
+    FWindow.SetIcon(OverlaidIcon(FWindow.Icon, hIcon));
+    return S_OK;
+}
+
+QVariantMap SessionBusTaskbarList::LauncherEntry() const {
+    QVariantMap entry = ClearedEntry();
+    const bool shown = FProgressState == TBPF_NORMAL || FProgressState == TBPF_PAUSED || FProgressState == TBPF_ERROR;
+    const bool hasPlace = FTotal > 0 && (FCompleted >> 63) == 0;
+    if (shown && hasPlace) {
+        const double fraction = static_cast<double>(FCompleted) / static_cast<double>(FTotal);
+        entry[QStringLiteral("progress")] = std::min(fraction, 1.0);
+        entry[QStringLiteral("progress-visible")] = true;
+    }
+    entry[QStringLiteral("urgent")] = FProgressState == TBPF_ERROR;
+    return entry;
+}
+
+void SessionBusTaskbarList::ScheduleUpdate() {
+    if (!FUpdateTimer.isActive()) {
+        FUpdateTimer.start();
+    }
+}
+
+void SessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
+    QDBusMessage update =
+        QDBusMessage::createSignal(LauncherEntryPath, LauncherEntryInterface, QStringLiteral("Update"));
+    update << QString(AppUri) << properties;
+    if (!FBus.send(update)) {
+        qCInfo(lcTaskbar) << "Taskbar: cannot send the launcher entry -" << FBus.lastError().message();
+        return;
+    }
+    qCDebug(lcTaskbar) << "Taskbar: launcher entry" << properties;
+    FSent = properties;
+}
+
+bool SessionBusTaskbarList::TakeThumbButton(std::uint32_t iId) {
+    if (std::find(FButtonIds.begin(), FButtonIds.end(), iId) == FButtonIds.end()) {
+        return false;
+    }
+    // The caller has its answer before the button runs: Exit ends the program, and the console
+    // button may lead into a script that waits for input.
+    QMetaObject::invokeMethod(
+        this,
+        [this, iId] {
+            if (FOnThumbButtonClick) {
+                FOnThumbButtonClick(iId);
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
