@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -96,11 +97,18 @@ QPixmap ResourcePixmap(const QString& name, int size, qreal devicePixelRatio) {
     if (size < 1 || !(devicePixelRatio > 0)) {
         return {};
     }
+    // The taskbar asks for its button pictures on every repaint of the chart: render each once.
+    const QString key = QStringLiteral("daylume:%1:%2:%3").arg(name.toLower()).arg(size).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
     QSvgRenderer renderer;
     if (!LoadPicture(renderer, name)) {
         return {};
     }
-    QPixmap pixmap = Render(renderer, static_cast<int>(std::lround(size * devicePixelRatio)));
+    pixmap = Render(renderer, static_cast<int>(std::lround(size * devicePixelRatio)));
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
