@@ -1,7 +1,5 @@
-#include "display/sys_display.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_display_backends.h"
 #include "scripting/script_host.h"
+#include "ui/form_fixture.h"
 #include "ui/main_form.h"
 
 #include <QApplication>
@@ -18,33 +16,10 @@
 
 namespace {
 
-class NoProxy final : public ProxySource {
-public:
-    std::optional<QString> SystemProxy() override { return std::nullopt; }
-};
-
 // The window with the test process's interpreter and its stand-in location script.
-class ConsolePageTest : public ::testing::Test {
+class ConsolePageTest : public ::testing::Test, public TFormFixture {
 protected:
-    void SetUp() override {
-        TMainFormContext context;
-        context.State = &state;
-        context.Python = &ScriptHost();
-        context.CreateDisplay = [this] {
-            auto display = std::make_unique<TSysDisplay>(
-                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
-                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-            display->SetRestoreAtExit(false);
-            return display;
-        };
-        context.SystemTime = &clock;
-        context.Proxy = &proxy;
-        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
-        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), folder.filePath(QStringLiteral("daylume.ini")));
-        context.WatchSleep = false;
-        form = std::make_unique<TMainForm>(context);
-        form->FormCreate();
-    }
+    void SetUp() override { CreateForm(&ScriptHost()); }
 
     void Enter(const QString& line) {
         form->edSimpleScript->setText(line);
@@ -53,16 +28,6 @@ protected:
     }
 
     QStringList Memo() const { return form->mmoIO->toPlainText().split(QLatin1Char('\n')); }
-
-    QTemporaryDir folder;
-    TAppState state;
-    FakeLcdDevice lcd;
-    FakePowerSource power;
-    FakeScreenSaverProbe screenSaver;
-    FakeGammaRamp ramp;
-    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
-    NoProxy proxy;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ConsolePageTest, EnterRunsTheLineAndTheMemoShowsWhatItPrints) {

@@ -1,8 +1,6 @@
 #include "ui/main_form.h"
 #include "core/date_time.h"
-#include "display/sys_display.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_display_backends.h"
+#include "ui/form_fixture.h"
 #include "ui/info_display.h"
 
 #include <QComboBox>
@@ -24,49 +22,17 @@
 
 namespace {
 
-class NoProxy final : public ProxySource {
-public:
-    std::optional<QString> SystemProxy() override { return std::nullopt; }
-};
-
-// The window over a fake panel (levels 0, 10, ..., 100), without an interpreter, with its settings
-// in a temporary file.
-class MainFormTest : public ::testing::Test {
+// The window without an interpreter, with the settings file a test writes first.
+class MainFormTest : public ::testing::Test, public TFormFixture {
 protected:
     void Create(const QByteArray& settings = {}) {
-        const QString ini = folder.filePath(QStringLiteral("daylume.ini"));
         if (!settings.isEmpty()) {
-            QFile file(ini);
+            QFile file(SettingsFile());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(settings);
         }
-        TMainFormContext context;
-        context.State = &state;
-        context.CreateDisplay = [this] {
-            auto display = std::make_unique<TSysDisplay>(
-                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
-                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-            display->SetRestoreAtExit(false);
-            return display;
-        };
-        context.SystemTime = &clock;
-        context.Proxy = &proxy;
-        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
-        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), ini);
-        context.WatchSleep = false;
-        form = std::make_unique<TMainForm>(context);
-        form->FormCreate();
+        CreateForm();
     }
-
-    QTemporaryDir folder;
-    TAppState state;
-    FakeLcdDevice lcd;
-    FakePowerSource power;
-    FakeScreenSaverProbe screenSaver;
-    FakeGammaRamp ramp;
-    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
-    NoProxy proxy;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(MainFormTest, GameModeRaisesToTheUpperLimitAndGivesBackTheBrightnessChosenMeanwhile) {

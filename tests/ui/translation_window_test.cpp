@@ -1,7 +1,5 @@
 #include "core/translation.h"
-#include "display/sys_display.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_display_backends.h"
+#include "ui/form_fixture.h"
 #include "ui/main_form.h"
 
 #include <QApplication>
@@ -20,14 +18,9 @@
 
 namespace {
 
-class NoProxy final : public ProxySource {
-public:
-    std::optional<QString> SystemProxy() override { return std::nullopt; }
-};
-
 // The window in German, with the catalog the build compiled from po/de.po: the test executable
 // lies in <build>/tests, the program's catalogs in <build>/src/locale.
-class TranslatedWindowTest : public ::testing::Test {
+class TranslatedWindowTest : public ::testing::Test, public TFormFixture {
 protected:
     void SetUp() override {
         const QString catalogDir =
@@ -56,39 +49,12 @@ protected:
         QApplication::setApplicationDisplayName(savedDisplayName);
     }
 
-    // The window over a fake panel, without an interpreter, as the program builds it.
-    void Create() {
-        TMainFormContext context;
-        context.State = &state;
-        context.CreateDisplay = [this] {
-            auto display = std::make_unique<TSysDisplay>(
-                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
-                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-            display->SetRestoreAtExit(false);
-            return display;
-        };
-        context.SystemTime = &clock;
-        context.Proxy = &proxy;
-        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
-        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), settings.filePath(QStringLiteral("daylume.ini")));
-        context.WatchSleep = false;
-        form = std::make_unique<TMainForm>(context);
-        form->FormCreate();
-    }
+    void Create() { CreateForm(); }
 
     QByteArray savedLcAll;
     QString savedDisplayName;
     bool switched = false;
     QTemporaryDir untranslated;
-    QTemporaryDir settings;
-    TAppState state;
-    FakeLcdDevice lcd;
-    FakePowerSource power;
-    FakeScreenSaverProbe screenSaver;
-    FakeGammaRamp ramp;
-    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
-    NoProxy proxy;
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TranslatedWindowTest, ControlsAndTrayMenuSpeakGerman) {
