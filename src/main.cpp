@@ -71,6 +71,21 @@ int main(int argc, char** argv) {
     if (action == 3) {
         return 0;
     }
+    // Offered at once, so that a start coming in while this one is still starting up gets its
+    // answer; what it asks for happens from the event loop, when the window is there.
+    TMainForm* window = nullptr;
+    TInstanceService instance(
+        [&window] {
+            if (window != nullptr) {
+                window->trayIconDblClick();
+            }
+        },
+        [&window](int id) {
+            if (window != nullptr) {
+                window->ThumbButtonClick(id);
+            }
+        });
+    instance.Export(sessionBus);
 
     // The script host comes first: without an interpreter there is no location and no curve.
     std::unique_ptr<TPython> python;
@@ -112,8 +127,7 @@ int main(int argc, char** argv) {
         QObject::connect(&signals, &TUnixSignals::Received, &form, &QWidget::close);
         // The end of the desktop session closes the window as the user would.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &QWidget::close);
-        TInstanceService instance([&form] { form.trayIconDblClick(); }, [&form](int id) { form.ThumbButtonClick(id); });
-        instance.Export(sessionBus);
+        window = &form;
         form.FormCreate();
         form.show();
         if (action) {
@@ -121,6 +135,7 @@ int main(int argc, char** argv) {
             form.ThumbButtonClick(*action);
         }
         QApplication::exec();
+        window = nullptr;
         form.FormDestroy();
         state.MainForm = nullptr;
     }
