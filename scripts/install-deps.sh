@@ -7,7 +7,7 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config clang-format
     # toolkit, tray, D-Bus and network proxy
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
     # embedded interpreter (headers at build time, library at run time)
     libpython3.11-dev libpython3.11
     # gamma ramps and screen-saver state on X11
