@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     state.BrightnessMin = 15;
     state.BrightnessMax = 85;
     TConsoleLines console;
-    SetupScriptModule(&python, state, nullptr, &console);
+    SetupScriptModule(&python, state, nullptr, nullptr, &console);
     TNoProxy proxy;
-    TLocationQuery query(&python, state, proxy);
+    TLocationQuery query(&python, state, nullptr, proxy);
     query.QueryInfo();
     const qint64 queried = timer.nsecsElapsed();
     const long after = ResidentKiB();

@@ -1,3 +1,4 @@
+#include "app/daylume.h"
 #include "core/app_state.h"
 #include "core/paths.h"
 #include "core/translation.h"
@@ -11,6 +12,7 @@
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
+#include "ui/resource_icons.h"
 #include "ui/single_instance.h"
 
 #include <QDBusConnection>
@@ -74,15 +76,16 @@ int main(int argc, char** argv) {
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
     TMainForm* window = nullptr;
+    TDaylume* daylume = nullptr;
     TInstanceService instance(
         [&window] {
             if (window != nullptr) {
                 window->trayIconDblClick();
             }
         },
-        [&window](int id) {
-            if (window != nullptr) {
-                window->ThumbButtonClick(id);
+        [&daylume](int id) {
+            if (daylume != nullptr) {
+                daylume->ThumbButton(id);
             }
         });
     instance.Export(sessionBus);
@@ -102,7 +105,6 @@ int main(int argc, char** argv) {
         ShowFatalError(Translate("Python could not be properly initialized. We must quit."));
         return 1;
     }
-    state.Python = python.get();
 
     // After the interpreter, so that our handlers are the ones in place: SIGINT, SIGTERM and SIGHUP
     // close the window the normal way (panel restored, settings written).
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
 
     SystemClock clock;
     TSystemProxySource proxy(LocationServiceUrl(environment));
-    TMainFormContext context;
+    TDaylumeContext context;
     context.State = &state;
     context.Python = python.get();
     context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
@@ -121,25 +123,27 @@ int main(int argc, char** argv) {
     context.CreateTaskbar = [](TTaskbarWindow window) {
         return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window));
     };
+    context.LoadIcon = &ResourceIcon;
+    context.LoadBitmap = [](const QString& name) { return ResourcePixmap(name, 16).toImage(); };
     {
-        TMainForm form(context);
-        state.MainForm = &form;
+        TDaylume program(context);
+        TMainForm form(program);
         QObject::connect(&signals, &TUnixSignals::Received, &form, &QWidget::close);
         // The end of the desktop session closes the window as the user would.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &QWidget::close);
         window = &form;
-        form.FormCreate();
+        daylume = &program;
+        program.Create();
         form.show();
         if (action) {
             // Started by a desktop action with no Daylume running: the action applies to this one.
-            form.ThumbButtonClick(*action);
+            program.ThumbButton(*action);
         }
         QApplication::exec();
         window = nullptr;
-        form.FormDestroy();
-        state.MainForm = nullptr;
+        daylume = nullptr;
+        program.Destroy();
     }
-    state.Python = nullptr;
     python.reset();
     return 0;
 }

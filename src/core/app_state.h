@@ -1,28 +1,19 @@
 #pragma once
 
 #include "core/long_bool.h"
-#include "curve/sun_time.h"
+#include "core/sun_time.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-class TMainForm;
-class TPython;
-class TSysDisplay;
-class TWin7TaskBar;
-
-// The state the whole program shares: settings, location, tables, mode flags and the single
-// component instances. The program keeps exactly one (AppState()); the logic units receive it by
-// reference so that a test can hand each of them a fresh one. The widths matter: they bound the
-// values and decide how values read from the settings file are cut.
+// The data the whole program shares: settings, location, tables and mode flags. The program keeps
+// exactly one (AppState()); the units receive it by reference, so that a test can hand each of
+// them a fresh one. The components themselves are owned by TDaylume and handed to whoever needs
+// them. The widths matter: they bound the values and decide how values read from the settings file
+// are cut.
 struct TAppState {
-    TMainForm* MainForm = nullptr;
-    TPython* Python = nullptr;
-    TSysDisplay* SysDisplay = nullptr;
-    TWin7TaskBar* TaskBar = nullptr;
-
     QString AppTitle;
     QString AppName;      // executable's base name; the translation domain
     QString IniFileName;  // full path of the settings file

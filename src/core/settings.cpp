@@ -23,7 +23,7 @@ std::uint8_t ReadByte(const TIniFile& ini, const QString& section, const QString
 
 // Coordinates are held as 32-bit floats; a number beyond their range is as unusable as an infinite
 // one and gives the default.
-float ReadCoordinate(const TIniFile& ini, const QString& key, const QLocale& locale) {
+float ReadIniCoordinate(const TIniFile& ini, const QString& key, const QLocale& locale) {
     const double value = ini.ReadFloat(SectionGeoInfo, key, 0.0, locale);
     if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
         return 0.0f;
@@ -49,8 +49,8 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.UsingLCDLevel = ReadByte(ini, SectionBrightness, QStringLiteral("UsingLCDLevel"), 0);
     state.BatteryOption = ReadByte(ini, SectionBrightness, QStringLiteral("BatteryOption"), 0);
 
-    state.Geo.lat = ReadCoordinate(ini, QStringLiteral("Lat"), locale);
-    state.Geo.long_ = ReadCoordinate(ini, QStringLiteral("Long"), locale);
+    state.Geo.lat = ReadIniCoordinate(ini, QStringLiteral("Lat"), locale);
+    state.Geo.long_ = ReadIniCoordinate(ini, QStringLiteral("Long"), locale);
     state.Geo.loc = ini.ReadString(SectionGeoInfo, QStringLiteral("Loc"), QString());
 
     state.AutoProxy = ini.ReadBool(SectionProxy, QStringLiteral("AutoProxy"), true);

@@ -14,7 +14,7 @@ std::vector<TTime> CurveSlotTimes(TTime sunrise, std::size_t count, std::int32_t
     return times;
 }
 
-void UpdateCurveBySunTime(TAppState& state, TTime time_s, TTime /*time_e*/) {
+void UpdateCurveBySunTime(TAppState& state, TTime time_s) {
     state.CurveTimes = CurveSlotTimes(time_s, state.CurveValues.size(), state.CheckInterval);
 }
 

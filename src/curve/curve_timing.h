@@ -14,9 +14,9 @@
 std::vector<TTime> CurveSlotTimes(TTime sunrise, std::size_t count, std::int32_t intervalMinutes);
 
 // Lays out state.CurveTimes for today's sunrise: one slot per entry of state.CurveValues,
-// state.CheckInterval minutes apart. Sunset (time_e) has no part in the layout; the curve's length
-// is what the location script delivered.
-void UpdateCurveBySunTime(TAppState& state, TTime time_s, TTime time_e);
+// state.CheckInterval minutes apart. Sunset has no part in the layout: the curve's length is what
+// the location script delivered.
+void UpdateCurveBySunTime(TAppState& state, TTime time_s);
 
 // The brightness of one curve value delivered by the location script, given as its text form:
 // the integer it reads as (see StrToInt), 25 when it does not read, and only its low 8 bits kept

@@ -1,7 +1,5 @@
 #include "curve/limit_controls.h"
 
-#include "display/sys_display.h"
-
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -26,7 +24,7 @@ int TrackbarClamp(int value) {
 // list (0 to 100) that happens only for limits above 100 from a hand-edited settings file.
 // from is called afresh at each look, so that the panel is read from the device each time.
 template <typename From>
-int StepOneLevel(const TSysDisplay& display, int position, From from) {
+int StepOneLevel(const LimitDisplay& display, int position, From from) {
     const int k = display.GetBrightnessIndex(from());
     if (position > from()) {
         position = TrackbarClamp(display.Levels(k + 1));
@@ -39,7 +37,7 @@ int StepOneLevel(const TSysDisplay& display, int position, From from) {
 
 }  // namespace
 
-TLimitControls::TLimitControls(TAppState& state, TSysDisplay& display, Trackbar& trackbarBrightCur,
+TLimitControls::TLimitControls(TAppState& state, LimitDisplay& display, Trackbar& trackbarBrightCur,
                                Trackbar& trackbarBrightMax, Trackbar& trackbarBrightMin, LimitQueries& queries)
     : FState(state),
       FDisplay(display),
@@ -52,7 +50,7 @@ bool TLimitControls::StepsByLevels() const {
     // Without levels there is nothing to step along (every neighbour would read 50); the
     // trackbars then move freely, so that the window's zeroing of them at start-up gives limits of
     // 0 whatever UsingLCDLevel says.
-    return FState.UsingLCDLevel != 0 && FDisplay.LevelsCount() > 0;
+    return FState.UsingLCDLevel != 0 && FDisplay.CanSetBrightness();
 }
 
 void TLimitControls::trackbarBrightCurChange() {

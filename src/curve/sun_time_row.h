@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve/sun_time.h"
+#include "core/sun_time.h"
 
 #include <QString>
 

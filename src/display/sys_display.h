@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/adjustment_cycle.h"
+#include "curve/adjustment_cycle.h"
+#include "curve/limit_controls.h"
 #include "display/gamma_ramp.h"
 #include "display/lcd_device.h"
 #include "display/power_source.h"
@@ -21,7 +22,7 @@
 // Brightness values are percentages in a byte and are sent as given: this component neither clamps
 // them to 0..100 nor snaps them to a supported level. Device requests fail quietly: a panel that
 // cannot be read has no levels and reads 0 for AC and DC.
-class TSysDisplay : public QObject, public CycleDisplay {
+class TSysDisplay : public QObject, public CycleDisplay, public LimitDisplay {
     Q_OBJECT
 
 public:
@@ -49,13 +50,13 @@ public:
     void SetInScreenSaver(bool value);
 
     std::uint8_t BrightnessNor() const { return FBrightnessNor; }
-    void SetBrightnessNor(std::uint8_t value) { FBrightnessNor = value; }
+    void SetBrightnessNor(std::uint8_t value) override { FBrightnessNor = value; }
     std::uint8_t BrightnessCur() const { return FBrightnessCur; }
     void SetBrightnessCur(std::uint8_t value) { FBrightnessCur = value; }
     std::uint8_t BrightnessMin() const override { return FBrightnessMin; }
-    void SetBrightnessMin(std::uint8_t value) { FBrightnessMin = value; }
+    void SetBrightnessMin(std::uint8_t value) override { FBrightnessMin = value; }
     std::uint8_t BrightnessMax() const { return FBrightnessMax; }
-    void SetBrightnessMax(std::uint8_t value) { FBrightnessMax = value; }
+    void SetBrightnessMax(std::uint8_t value) override { FBrightnessMax = value; }
 
     // Reads ask the device each time; writes send the value with the AC or DC policy.
     std::uint8_t ACBrightness() override;
@@ -69,13 +70,15 @@ public:
     void SetGamma(std::uint16_t value);
 
     int LevelsCount() const { return _SysBrightnessListCount; }
+    // A panel that reports no levels cannot be set by hand.
+    bool CanSetBrightness() const override { return _SysBrightnessListCount > 0; }
     // The index of the present AC brightness in the level list (one device read).
     int LevelsIndex();
     // The level at index; 50 outside 0 .. LevelsCount - 1.
-    std::uint8_t Levels(int index) const;
+    std::uint8_t Levels(int index) const override;
     // The first index whose level equals bright; else the index of the higher of two neighbouring
     // levels that bright lies between; else -1.
-    int GetBrightnessIndex(int bright) const;
+    int GetBrightnessIndex(int bright) const override;
 
     // The gamma ramp backend, for the colour-tinted ramp of the window.
     GammaRamp& GammaDevice() { return *FGammaRamp; }

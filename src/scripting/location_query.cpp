@@ -96,15 +96,15 @@ QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMi
              QString::number(state.CheckInterval), QString::number(brightnessMin), QString::number(brightnessMax));
 }
 
-TLocationQuery::TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy)
-    : FPython(python), FState(state), FProxy(proxy) {}
+TLocationQuery::TLocationQuery(TPython* python, TAppState& state, const TSysDisplay* display, ProxySource& proxy)
+    : FPython(python), FState(state), FDisplay(display), FProxy(proxy) {}
 
 std::uint8_t TLocationQuery::BrightnessMin() const {
-    return FState.SysDisplay != nullptr ? FState.SysDisplay->BrightnessMin() : FState.BrightnessMin;
+    return FDisplay != nullptr ? FDisplay->BrightnessMin() : FState.BrightnessMin;
 }
 
 std::uint8_t TLocationQuery::BrightnessMax() const {
-    return FState.SysDisplay != nullptr ? FState.SysDisplay->BrightnessMax() : FState.BrightnessMax;
+    return FDisplay != nullptr ? FDisplay->BrightnessMax() : FState.BrightnessMax;
 }
 
 void TLocationQuery::QueryInfo(const QString& kwargs) {

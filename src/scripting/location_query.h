@@ -8,6 +8,7 @@
 #include <optional>
 
 class TPython;
+class TSysDisplay;
 struct TAppState;
 
 // The proxy the system would use for the location service: "host:port", or no value when
@@ -48,10 +49,11 @@ QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMi
 
 // The location query: runs the script's QueryInfo in the interpreter, which answers through
 // UpdateData and UpdateCurve before it returns. A script that fails prints its traceback to the
-// console, and the tables keep whatever it stored before. The caller refreshes the display.
+// console, and the tables keep whatever it stored before. The caller refreshes the display. The
+// limits handed to the script are the display component's (the state's without one).
 class TLocationQuery {
 public:
-    TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy);
+    TLocationQuery(TPython* python, TAppState& state, const TSysDisplay* display, ProxySource& proxy);
 
     // The full query: with empty kwargs the script gets the last known coordinates, the interval,
     // the limits and the system proxy (state.ProxyServer, "None" unless state.AutoProxy finds
@@ -69,6 +71,7 @@ private:
 
     TPython* FPython;
     TAppState& FState;
+    const TSysDisplay* FDisplay;
     ProxySource& FProxy;
 };
 

@@ -21,6 +21,7 @@ namespace {
 
 // What the functions work on. One interpreter per process, so one set.
 TAppState* gState = nullptr;
+TSysDisplay* gDisplay = nullptr;
 ScriptLocationView* gView = nullptr;
 // The window's thread: the only one that may touch the state, the panel and the window.
 std::thread::id gOwner;
@@ -174,7 +175,7 @@ PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
         return nullptr;
     }
     std::vector<int> levels;
-    if (TSysDisplay* display = gState->SysDisplay) {
+    if (TSysDisplay* display = gDisplay) {
         for (int i = 0; i < display->LevelsCount(); ++i) {
             levels.push_back(display->Levels(i));
         }
@@ -186,7 +187,7 @@ PyObject* GetBrightness(PyObject*, PyObject*) {
     if (!Usable()) {
         return nullptr;
     }
-    if (TSysDisplay* display = gState->SysDisplay) {
+    if (TSysDisplay* display = gDisplay) {
         return Py().PyLong_FromLong(display->ACBrightness());
     }
     return Py().NewNone();
@@ -197,7 +198,7 @@ PyObject* SetBrightness(PyObject*, PyObject* args) {
     if (!Usable() || !Py().PyArg_ParseTuple(args, "i", &value)) {
         return nullptr;
     }
-    if (TSysDisplay* display = gState->SysDisplay) {
+    if (TSysDisplay* display = gDisplay) {
         display->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
     }
     return Py().NewNone();
@@ -283,7 +284,8 @@ PyMethodDef gFunctions[] = {
 
 }  // namespace
 
-bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* view, ConsoleOutput* memo) {
+bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, ScriptLocationView* view,
+                       ConsoleOutput* memo) {
     if (python == nullptr || python->Module() == nullptr) {
         return true;
     }
@@ -292,6 +294,7 @@ bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* vi
         python->GUIIO().SetOutput(memo);
     }
     gState = &state;
+    gDisplay = display;
     gView = view;
     gOwner = std::this_thread::get_id();
     if (!python->FunctionsAdded()) {
@@ -309,7 +312,12 @@ bool SetupScriptModule(TPython* python, TAppState& state, ScriptLocationView* vi
     return true;
 }
 
+void SetScriptDisplay(TSysDisplay* display) {
+    gDisplay = display;
+}
+
 void DetachScriptModule() {
     gState = nullptr;
+    gDisplay = nullptr;
     gView = nullptr;
 }

@@ -20,7 +20,7 @@ TEST(CurveTiming, SlotsStartOneIntervalAfterTheSunriseMinute) {
     TAppState state;
     state.CheckInterval = 15;
     state.CurveValues = {20, 40, 60, 40};
-    UpdateCurveBySunTime(state, EncodeTime(6, 12, 59, 0), EncodeTime(20, 0, 0, 0));
+    UpdateCurveBySunTime(state, EncodeTime(6, 12, 59, 0));
     EXPECT_EQ(AsTimes(state.CurveTimes), (std::vector<QTime>{QTime(6, 27), QTime(6, 42), QTime(6, 57), QTime(7, 12)}));
     for (const TTime t : state.CurveTimes) {
         EXPECT_EQ(DateTimeToMSecs(t) % MSecsPerMinute, 0);
@@ -31,11 +31,11 @@ TEST(CurveTiming, LengthFollowsTheCurveValues) {
     TAppState state;
     state.CurveTimes = std::vector<TTime>(30, 0.5);
     state.CurveValues.assign(20, 50);
-    UpdateCurveBySunTime(state, EncodeTime(7, 0, 0, 0), 0.0);
+    UpdateCurveBySunTime(state, EncodeTime(7, 0, 0, 0));
     EXPECT_EQ(state.CurveTimes.size(), 20u);
 
     state.CurveValues.clear();
-    UpdateCurveBySunTime(state, EncodeTime(7, 0, 0, 0), 0.0);
+    UpdateCurveBySunTime(state, EncodeTime(7, 0, 0, 0));
     EXPECT_TRUE(state.CurveTimes.empty());
 }
 
@@ -62,15 +62,6 @@ TEST(CurveTiming, AbsurdIntervalsStayOrderedAndFinite) {
     EXPECT_TRUE(std::isfinite(times.back()));
     const auto backwards = CurveSlotTimes(EncodeTime(6, 0, 0, 0), 100000, -2147483647 - 1);
     EXPECT_LT(backwards.back(), backwards.front());
-}
-
-TEST(CurveTiming, SunsetHasNoPartInTheLayout) {
-    TAppState a;
-    a.CurveValues = {1, 2, 3};
-    TAppState b = a;
-    UpdateCurveBySunTime(a, EncodeTime(6, 0, 0, 0), EncodeTime(5, 0, 0, 0));  // sunset before sunrise
-    UpdateCurveBySunTime(b, EncodeTime(6, 0, 0, 0), EncodeTime(6, 0, 0, 0));
-    EXPECT_EQ(a.CurveTimes, b.CurveTimes);
 }
 
 TEST(CurveValues, TextFormsOfScriptValues) {

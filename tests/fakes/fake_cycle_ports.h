@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/adjustment_cycle.h"
+#include "curve/adjustment_cycle.h"
 
 #include <QDateTime>
 

@@ -101,7 +101,7 @@ protected:
     }
 
     FakeProxySource proxy;
-    TLocationQuery query{&ScriptHost(), state, proxy};
+    TLocationQuery query{&ScriptHost(), state, nullptr, proxy};
 };
 
 TEST_F(LocationQueryTest, TheProxyReachesTheScriptOnlyWithAutoProxy) {

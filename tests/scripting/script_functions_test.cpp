@@ -16,10 +16,10 @@ protected:
             std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
             std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
         display->SetRestoreAtExit(false);
-        state.SysDisplay = display.get();
+        SetScriptDisplay(display.get());
     }
     void TearDown() override {
-        state.SysDisplay = nullptr;
+        SetScriptDisplay(nullptr);
         display.reset();
         ScriptTest::TearDown();
     }

@@ -31,7 +31,7 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ScriptHost().GUIIO().SetInputHook([this] { return answer; });
-        SetupScriptModule(&ScriptHost(), state, &view, &console);
+        SetupScriptModule(&ScriptHost(), state, nullptr, &view, &console);
         console.Clear();
     }
     void TearDown() override {

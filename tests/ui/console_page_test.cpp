@@ -22,12 +22,12 @@ protected:
     void SetUp() override { CreateForm(&ScriptHost()); }
 
     void Enter(const QString& line) {
-        form->edSimpleScript->setText(line);
+        Control<QLineEdit>("edSimpleScript")->setText(line);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(form->edSimpleScript, &release);
+        QApplication::sendEvent(Control<QLineEdit>("edSimpleScript"), &release);
     }
 
-    QStringList Memo() const { return form->mmoIO->toPlainText().split(QLatin1Char('\n')); }
+    QStringList Memo() const { return Control<QPlainTextEdit>("mmoIO")->toPlainText().split(QLatin1Char('\n')); }
 };
 
 TEST_F(ConsolePageTest, EnterRunsTheLineAndTheMemoShowsWhatItPrints) {
@@ -38,9 +38,9 @@ TEST_F(ConsolePageTest, EnterRunsTheLineAndTheMemoShowsWhatItPrints) {
     EXPECT_EQ(lcd.ac, 40);
     // Another key runs nothing; Enter again runs the same line again.
     QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
-    QApplication::sendEvent(form->edSimpleScript, &other);
+    QApplication::sendEvent(Control<QLineEdit>("edSimpleScript"), &other);
     const qsizetype lines = Memo().size();
-    Enter(form->edSimpleScript->text());
+    Enter(Control<QLineEdit>("edSimpleScript")->text());
     EXPECT_EQ(Memo().size(), lines + 1);
 }
 
@@ -51,7 +51,7 @@ TEST_F(ConsolePageTest, ClosingWhileTheInputBoxIsOpenWaitsForIt) {
     QTimer::singleShot(50, form.get(), [&] {
         form->miExitClick();  // the tray's Exit while the script waits for the user
         stillOpenDuringInput = form->isVisible();
-        displayAliveDuringInput = state.SysDisplay != nullptr;
+        displayAliveDuringInput = app->Display() != nullptr;
         if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             box->reject();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/daylume.h"
 #include "display/sys_display.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_display_backends.h"
@@ -7,11 +8,14 @@
 
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
-// The window as the program builds it, over a fake panel (levels 0, 10, ..., 100, the panel's own
-// start-up values never put back), a clock standing at 10:02 on 21 June 2024, no proxy, no taskbar,
-// no logind, and its settings in a temporary file. Tests reach the fakes and the state directly.
+// The program and its window as main builds them, over a fake panel (levels 0, 10, ..., 100, the
+// panel's own start-up values never put back), a clock standing at 10:02 on 21 June 2024, no proxy,
+// no taskbar, no logind, and its settings in a temporary file. Tests reach the fakes and the state
+// directly, and the window's controls by their names.
 class TFormFixture {
 public:
     class NoProxy final : public ProxySource {
@@ -19,11 +23,16 @@ public:
         std::optional<QString> SystemProxy() override { return std::nullopt; }
     };
 
+    ~TFormFixture() {
+        form.reset();
+        app.reset();
+    }
+
     QString SettingsFile() const { return FSettings.filePath(QStringLiteral("daylume.ini")); }
 
-    // Builds the window and runs its creation handler. python may be nullptr: no scripts at all.
+    // Builds the program and its window and runs the creation. python may be nullptr: no scripts.
     void CreateForm(TPython* python = nullptr) {
-        TMainFormContext context;
+        TDaylumeContext context;
         context.State = &state;
         context.Python = python;
         context.CreateDisplay = [this] {
@@ -38,8 +47,17 @@ public:
         context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
         context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), SettingsFile());
         context.WatchSleep = false;
-        form = std::make_unique<TMainForm>(context);
-        form->FormCreate();
+        app = std::make_unique<TDaylume>(context);
+        form = std::make_unique<TMainForm>(*app);
+        app->Create();
+    }
+
+    // The window's control (or tray action) of that name.
+    template <typename T = QWidget>
+    T* Control(const char* name) const {
+        T* control = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << "no control " << name;
+        return control;
     }
 
     TAppState state;
@@ -49,6 +67,7 @@ public:
     FakeGammaRamp ramp;
     FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
     NoProxy proxy;
+    std::unique_ptr<TDaylume> app;
     std::unique_ptr<TMainForm> form;
 
 private:

@@ -2,6 +2,7 @@
 #include "ui/form_fixture.h"
 #include "ui/main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -62,17 +63,17 @@ TEST_F(TranslatedWindowTest, ControlsAndTrayMenuSpeakGerman) {
     const QString title = QStringLiteral("Daylume – Sonnenauf- und -untergang an Ihrem Standort");
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_EQ(state.AppTitle, title);
-    EXPECT_EQ(form->grpBrightness->title(), QStringLiteral("Helligkeit"));
-    EXPECT_EQ(form->grpLocation->title(), QStringLiteral("Standort"));
-    EXPECT_EQ(form->btnGameMode->text(), QStringLiteral("Spielmodus"));
-    EXPECT_EQ(form->btnExit->text(), QStringLiteral("Beenden"));
-    EXPECT_EQ(form->btnCalcSun->text(), QStringLiteral("Neu berechnen"));
-    EXPECT_EQ(form->grpBatteryItems[0]->text(), QStringLiteral("Minimum"));
-    EXPECT_EQ(form->cbbCheckIntervalUnit->itemText(0), QStringLiteral("5 Min."));
-    EXPECT_EQ(form->cbbCheckIntervalUnit->itemText(6), QStringLiteral("60 Min."));
-    EXPECT_EQ(form->miShowWindow->text(), QStringLiteral("Fenster anzeigen"));
-    EXPECT_EQ(form->miGameMode->text(), QStringLiteral("Spielmodus"));
-    EXPECT_EQ(form->miExit->text(), QStringLiteral("Beenden"));
+    EXPECT_EQ(Control<QGroupBox>("grpBrightness")->title(), QStringLiteral("Helligkeit"));
+    EXPECT_EQ(Control<QGroupBox>("grpLocation")->title(), QStringLiteral("Standort"));
+    EXPECT_EQ(Control<QPushButton>("btnGameMode")->text(), QStringLiteral("Spielmodus"));
+    EXPECT_EQ(Control<QPushButton>("btnExit")->text(), QStringLiteral("Beenden"));
+    EXPECT_EQ(Control<QPushButton>("btnCalcSun")->text(), QStringLiteral("Neu berechnen"));
+    EXPECT_EQ(Control<QRadioButton>("grpBatteryItem0")->text(), QStringLiteral("Minimum"));
+    EXPECT_EQ(Control<QComboBox>("cbbCheckIntervalUnit")->itemText(0), QStringLiteral("5 Min."));
+    EXPECT_EQ(Control<QComboBox>("cbbCheckIntervalUnit")->itemText(6), QStringLiteral("60 Min."));
+    EXPECT_EQ(Control<QAction>("miShowWindow")->text(), QStringLiteral("Fenster anzeigen"));
+    EXPECT_EQ(Control<QAction>("miGameMode")->text(), QStringLiteral("Spielmodus"));
+    EXPECT_EQ(Control<QAction>("miExit")->text(), QStringLiteral("Beenden"));
 }
 
 // The status and hint texts come from translated formats: the German letters for the
@@ -81,18 +82,19 @@ TEST_F(TranslatedWindowTest, StatusTextsAndHintsFollowTheTranslatedFormats) {
     Create();
     state.Geo = {-33.87f, 151.21f, QStringLiteral("Sydney")};
     form->DisplayInfo();
-    EXPECT_EQ(form->statusPanels[1]->text(), QStringLiteral("Länge O: 151.21"));
-    EXPECT_EQ(form->statusPanels[2]->text(), QStringLiteral("Breite S: 33.87"));
-    EXPECT_EQ(form->statusPanels[3]->text(), QStringLiteral("Standort: Sydney"));
+    EXPECT_EQ(Control<QLabel>("statusPanel1")->text(), QStringLiteral("Länge O: 151.21"));
+    EXPECT_EQ(Control<QLabel>("statusPanel2")->text(), QStringLiteral("Breite S: 33.87"));
+    EXPECT_EQ(Control<QLabel>("statusPanel3")->text(), QStringLiteral("Standort: Sydney"));
     state.Geo = {48.14f, -11.58f, QString()};
     form->DisplayInfo();
-    EXPECT_EQ(form->statusPanels[1]->text(), QStringLiteral("Länge W: 11.58"));
-    EXPECT_EQ(form->statusPanels[2]->text(), QStringLiteral("Breite N: 48.14"));
+    EXPECT_EQ(Control<QLabel>("statusPanel1")->text(), QStringLiteral("Länge W: 11.58"));
+    EXPECT_EQ(Control<QLabel>("statusPanel2")->text(), QStringLiteral("Breite N: 48.14"));
 
-    EXPECT_EQ(form->HintFor(form->trackbarBrightMax), QStringLiteral("Maximale Helligkeit: 85"));
-    EXPECT_EQ(form->HintFor(form->pbChart), QStringLiteral("Helligkeitskurve\nUhrzeit: 10:02\nAktuelle Helligkeit: 60\n"
-                                                           "Sonnenaufgang heute: Unbekannt\n"
-                                                           "Sonnenuntergang heute: Unbekannt"));
+    EXPECT_EQ(form->HintFor(Control<QSlider>("trackbarBrightMax")), QStringLiteral("Maximale Helligkeit: 85"));
+    EXPECT_EQ(form->HintFor(Control<QWidget>("pbChart")),
+              QStringLiteral("Helligkeitskurve\nUhrzeit: 10:02\nAktuelle Helligkeit: 60\n"
+                             "Sonnenaufgang heute: Unbekannt\n"
+                             "Sonnenuntergang heute: Unbekannt"));
 }
 
 }  // namespace

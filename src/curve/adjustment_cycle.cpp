@@ -1,4 +1,4 @@
-#include "adjustment_cycle.h"
+#include "curve/adjustment_cycle.h"
 
 #include "curve/curve_timing.h"
 
@@ -35,7 +35,7 @@ bool TAdjustmentCycle::CheckState(bool first) {
         if (todayRow >= 0) {
             FState.SunTimeIndex = todayRow;
             const TSunTime today = FState.SunTimes[static_cast<std::size_t>(todayRow)];
-            UpdateCurveBySunTime(FState, today.Rise, today.Sets);
+            UpdateCurveBySunTime(FState, today.Rise);
             const int n = static_cast<int>(FState.CurveValues.size());
 
             const int slot = MatchingSlot(first, nowTimeOfDay);

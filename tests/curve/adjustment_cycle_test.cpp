@@ -1,4 +1,4 @@
-#include "core/adjustment_cycle.h"
+#include "curve/adjustment_cycle.h"
 
 #include "core/minute_timer.h"
 #include "curve/curve_timing.h"

@@ -1,0 +1,406 @@
+#include "app/daylume.h"
+
+#include "core/minute_timer.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/translation.h"
+#include "display/sys_display.h"
+#include "scripting/python_host.h"
+#include "taskbar/taskbar_state.h"
+#include "taskbar/win7_taskbar.h"
+
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A trackbar of the window as the hand controls see it.
+class TViewTrackbar final : public Trackbar {
+public:
+    TViewTrackbar(DaylumeView& view, DaylumeView::TTrackbar which) : FView(view), FWhich(which) {}
+    int Position() const override { return FView.TrackbarPosition(FWhich); }
+    void SetPosition(int value) override { FView.SetTrackbarPosition(FWhich, std::clamp(value, 0, 100)); }
+
+private:
+    DaylumeView& FView;
+    DaylumeView::TTrackbar FWhich;
+};
+
+}  // namespace
+
+TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
+    : QObject(parent), FContext(context), FState(*context.State) {
+    FTimer = new TMinuteTimer(*FContext.SystemTime, this);
+    connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
+    if (FContext.WatchSleep) {
+        new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
+    }
+}
+
+TDaylume::~TDaylume() {
+    Destroy();
+    // The interpreter outlives the program's parts; its code must not reach them after this.
+    if (FScriptsAttached) {
+        DetachScriptModule();
+    }
+    if (FContext.Python != nullptr) {
+        FContext.Python->GUIIO().SetOutput(nullptr);
+        FContext.Python->GUIIO().SetInputHook({});
+    }
+}
+
+void TDaylume::SetView(DaylumeView* view) {
+    FView = view;
+}
+
+void TDaylume::Create() {
+    try {
+        if (!FTaskBar) {
+            TTaskbarWindow window{LoadIcon(QStringLiteral("MAINICON")), [this](const QIcon& icon) {
+                                      if (FView != nullptr) {
+                                          FView->SetWindowIcon(icon);
+                                      }
+                                  }};
+            std::unique_ptr<TaskbarList> list;
+            if (FContext.CreateTaskbar) {
+                list = FContext.CreateTaskbar(std::move(window));
+            }
+            if (!list) {
+                list = std::make_unique<UnavailableTaskbarList>();
+            }
+            FTaskBar = std::make_unique<TWin7TaskBar>(this, std::move(list));
+        }
+        if (!FSysDisplay) {
+            FSysDisplay = FContext.CreateDisplay();
+        }
+        // The catalogs are bound before the window is built (the program entry does it), so the
+        // window's texts are already the user's language here.
+        FState.AppName = AppNameFromExecutable(FContext.ExecutablePath);
+        FState.IniFileName = IniFileNameFor(FContext.ExecutablePath, FState.AppName, FContext.Environment);
+        ReadSettings(FState.IniFileName, FState);
+        UISetting();
+        if (!FState.Started) {
+            StartSequence();
+        }
+    } catch (const std::exception& error) {
+        FView->ShowError(QString::fromUtf8(error.what()));
+    }
+}
+
+void TDaylume::UISetting() {
+    FView->MoveTo(FState.WindowLeft, FState.WindowTop);
+    FState.PauseMode = false;
+    FState.GameMode = false;
+    FState.AppTitle = Translate("Daylume with you location Sunrise/Sunset Time");
+    FView->SetTitle(FState.AppTitle);
+    FTimer->SetEnabled(false);
+
+    TSysDisplay& display = *FSysDisplay;
+    display.SetLogEnabled(false);
+    display.SetBrightnessMin(FState.BrightnessMin);
+    display.SetBrightnessMax(FState.BrightnessMax);
+    display.SetBrightnessNor(FState.BrightnessNor);
+
+    FCurTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightCur);
+    FMaxTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightMax);
+    FMinTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightMin);
+    FLimits = std::make_unique<TLimitControls>(FState, display, *FCurTrackbar, *FMaxTrackbar, *FMinTrackbar,
+                                               static_cast<LimitQueries&>(*this));
+    // Without levels the trackbars take no input, and the program's own moves of them (the cycle's)
+    // steer nothing either.
+    FTrackbarsLive = display.CanSetBrightness();
+    if (FTrackbarsLive) {
+        FView->EnableTrackbars(TrackbarStep(display.LevelsCount()));
+        // Each position that changes runs its handler, as a user's move would.
+        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, display.ACBrightness());
+        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightMin, FState.BrightnessMin);
+        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightMax, FState.BrightnessMax);
+    } else {
+        // A panel that reports no levels cannot be set by hand. The trackbars show 0 without
+        // running their handlers, so the limits the user chose survive this run.
+        FView->DisableTrackbars();
+    }
+    FView->ShowSettings(IntervalIndexFor(FState.CheckInterval), FState.BatteryOption);
+    FConsoleMode = false;
+    ShowModes();
+    DisplayInfo();
+}
+
+void TDaylume::StartSequence() {
+    if (!FSysDisplay) {
+        // Creation failed before the display component existed; there is nothing to drive.
+        return;
+    }
+    if (FContext.Python != nullptr) {
+        FContext.Python->GUIIO().SetInputHook([this] { return AskForLine(); });
+    }
+    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
+    SetupScriptModule(FContext.Python, FState, FSysDisplay.get(), static_cast<ScriptLocationView*>(this),
+                      FView->Console());
+    FScriptsAttached = true;
+    FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
+                                                *FContext.SystemTime);
+    QueryInfo(QString());
+    FCycle->CheckState(true);
+    FTimer->SetEnabled(true);
+    FState.Started = true;
+}
+
+void TDaylume::Shown() {
+    if (!FState.Started && !FDestroyed) {
+        try {
+            StartSequence();
+        } catch (const std::exception& error) {
+            FView->ShowError(QString::fromUtf8(error.what()));
+        }
+    }
+    RefreshTaskbar();
+}
+
+void TDaylume::Destroy() {
+    if (FDestroyed) {
+        return;
+    }
+    FDestroyed = true;
+    FTimer->SetEnabled(false);
+    FTaskBar.reset();
+    FLimits.reset();
+    FCycle.reset();
+    // The scripts keep the state but lose the panel before it goes.
+    if (FScriptsAttached) {
+        SetScriptDisplay(nullptr);
+    }
+    FQuery.reset();
+    // Puts back the gamma ramp and the brightness found at start.
+    FSysDisplay.reset();
+    if (FView != nullptr) {
+        const QRect frame = FView->FrameGeometry();
+        FState.WindowLeft = frame.x();
+        FState.WindowTop = frame.y();
+        FState.WindowWidth = frame.width();
+        FState.WindowHeight = frame.height();
+    }
+    try {
+        WriteSettings(FState.IniFileName, FState);
+    } catch (const ESettingsError& error) {
+        if (FView != nullptr) {
+            FView->ShowError(error.Message());
+        }
+    }
+}
+
+int TDaylume::PanelBrightness() const {
+    return FSysDisplay ? FSysDisplay->ACBrightness() : 0;
+}
+
+void TDaylume::BrightCurChanged() {
+    // After the way out has begun, the controls have nothing to steer.
+    if (FLimits && FTrackbarsLive) {
+        FLimits->trackbarBrightCurChange();
+    }
+}
+
+void TDaylume::BrightMaxChanged() {
+    if (FLimits && FTrackbarsLive) {
+        FLimits->trackbarBrightMaxChange();
+    }
+}
+
+void TDaylume::BrightMinChanged() {
+    if (FLimits && FTrackbarsLive) {
+        FLimits->trackbarBrightMinChange();
+    }
+}
+
+void TDaylume::IntervalPicked(int item) {
+    if (FLimits) {
+        FLimits->cbbCheckIntervalUnitChange(item);
+    }
+}
+
+void TDaylume::SetBatteryOption(int option) {
+    FState.BatteryOption = static_cast<std::uint8_t>(option);
+}
+
+void TDaylume::Reload() {
+    QueryInfo(QString());
+}
+
+void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
+    if (FQuery) {
+        FQuery->CalcSun(latitudeText, longitudeText);
+    }
+    DisplayInfo();
+}
+
+void TDaylume::ApplyGamma() {
+    if (FSysDisplay) {
+        SetColorGamma(FSysDisplay->GammaDevice(), 0xFFB96E, 22);
+    }
+}
+
+void TDaylume::RunConsoleLine(const QString& line) {
+    if (FContext.Python != nullptr) {
+        FContext.Python->Run(line);
+    }
+}
+
+void TDaylume::SetConsoleMode(bool on) {
+    FConsoleMode = on;
+    ShowModes();
+}
+
+void TDaylume::SetPauseMode(bool on) {
+    FState.PauseMode = on;
+    ShowModes();
+    FView->UpdateChart();
+    RefreshTaskbar();
+}
+
+void TDaylume::SetGameMode(bool on) {
+    TSysDisplay* display = FSysDisplay.get();
+    FState.GameMode = on;
+    if (display != nullptr) {
+        if (on) {
+            display->SetBrightnessNor(display->ACBrightness());
+            display->SetACBrightness(display->BrightnessMax());
+        } else {
+            display->SetACBrightness(display->BrightnessNor());
+        }
+    }
+    ShowModes();
+    FView->UpdateChart();
+    RefreshTaskbar();
+}
+
+void TDaylume::ThumbButton(int index) {
+    switch (index) {
+        case 0:
+            SetConsoleMode(!FConsoleMode);
+            break;
+        case 1:
+            SetPauseMode(!FState.PauseMode);
+            break;
+        case 2:
+            SetGameMode(!FState.GameMode);
+            break;
+        case 3:
+            FView->CloseWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void TDaylume::PlayPreview() {
+    FView->ShowPreview(true);
+    BeginBusy();
+    if (TSysDisplay* display = FSysDisplay.get()) {
+        const std::uint8_t saved = display->ACBrightness();
+        // Fast motion from the tenth slot on. Each step waits in a loop of its own, so that the
+        // window repaints and the tray, the timer and the thumb buttons keep working; the curve
+        // may be replaced meanwhile, so its length is looked at afresh each step.
+        for (std::size_t i = 9; i < FState.CurveValues.size(); ++i) {
+            display->SetACBrightness(FState.CurveValues[i]);
+            QEventLoop wait;
+            QTimer::singleShot(PreviewStepMSecs, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        display->SetACBrightness(saved);
+    }
+    FView->ShowPreview(false);
+    EndBusy();
+}
+
+void TDaylume::Tick() {
+    if (FCycle) {
+        FCycle->CheckState(false);
+    }
+}
+
+bool TDaylume::MayClose() {
+    if (FBusy > 0) {
+        FCloseRequested = true;
+        return false;
+    }
+    return true;
+}
+
+void TDaylume::SetBrightCurPosition(int position) {
+    FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, std::clamp(position, 0, 100));
+}
+
+void TDaylume::DisplayInfo() {
+    FView->DisplayInfo();
+    RefreshTaskbar();
+}
+
+void TDaylume::QueryInfo(const QString& kwargs) {
+    if (FQuery) {
+        FQuery->QueryInfo(kwargs);
+    }
+    DisplayInfo();
+}
+
+void TDaylume::QueryInfo() {
+    QueryInfo(QString());
+}
+
+void TDaylume::QueryInfoLocal() {
+    if (FQuery) {
+        FQuery->QueryInfoLocal();
+    }
+    DisplayInfo();
+}
+
+void TDaylume::ShowLocation(const QString& latitude, const QString& longitude) {
+    if (FView != nullptr) {
+        FView->ShowLocation(latitude, longitude);
+    }
+}
+
+void TDaylume::ShowModes() {
+    FView->ShowModes(FConsoleMode, FState.PauseMode, FState.GameMode);
+}
+
+void TDaylume::RefreshTaskbar() {
+    if (!FTaskBar || FView == nullptr) {
+        return;
+    }
+    UpdateTaskbarState(FTaskBar.get(), this, FState, [this](const QString& name) { return LoadIcon(name); });
+    const std::array<QString, 4> tips = FView->ModeButtonTexts();
+    AddThumbButtons(FTaskBar.get(), this,
+                    {FView->IsShown(),
+                     {tips[0], tips[1], tips[2], tips[3]},
+                     [this](const QString& name) { return FContext.LoadBitmap ? FContext.LoadBitmap(name) : QImage(); },
+                     [this](int index) { ThumbButton(index); }});
+}
+
+QString TDaylume::AskForLine() {
+    BeginBusy();
+    const QString text = FView->AskForLine();
+    EndBusy();
+    return text;
+}
+
+void TDaylume::BeginBusy() {
+    ++FBusy;
+}
+
+void TDaylume::EndBusy() {
+    if (--FBusy == 0 && FCloseRequested) {
+        FCloseRequested = false;
+        QTimer::singleShot(0, this, [this] {
+            if (FView != nullptr) {
+                FView->CloseWindow();
+            }
+        });
+    }
+}
+
+QIcon TDaylume::LoadIcon(const QString& name) const {
+    return FContext.LoadIcon ? FContext.LoadIcon(name) : QIcon();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/daylume_view.h"
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "curve/adjustment_cycle.h"
+#include "curve/limit_controls.h"
+#include "scripting/location_query.h"
+#include "taskbar/session_bus_taskbar_list.h"
+#include "taskbar/taskbar_list.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QProcessEnvironment>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TMinuteTimer;
+class TPython;
+class TSysDisplay;
+class TWin7TaskBar;
+
+// What the program is made of; main hands in the real parts, tests hand in fakes.
+struct TDaylumeContext {
+    TAppState* State = nullptr;
+    TPython* Python = nullptr;  // may be nullptr: no scripts, no queries
+    std::function<std::unique_ptr<TSysDisplay>()> CreateDisplay;
+    const ::Clock* SystemTime = nullptr;
+    ProxySource* Proxy = nullptr;
+    QString ExecutablePath;
+    QProcessEnvironment Environment;
+    bool WatchSleep = true;  // follow logind's wake-ups on the system bus
+    // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
+    std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
+    // The program's pictures by resource name: icons for the window and the overlays, 16 × 16
+    // bitmaps for the thumb buttons. Unset: none.
+    std::function<QIcon(const QString& name)> LoadIcon;
+    std::function<QImage(const QString& name)> LoadBitmap;
+};
+
+// The program without its window: it owns the settings from reading to writing, the display
+// component, the adjustment cycle and its minute timer, the location query, the hand controls,
+// the modes, the curve preview and the taskbar button, and it shows everything through a
+// DaylumeView. The window's handlers forward to the operations below; so do the tray, the taskbar
+// and the desktop actions. Everything runs on the user-interface thread.
+class TDaylume final : public QObject, private CycleWindow, private LimitQueries, private ScriptLocationView {
+    Q_OBJECT
+
+public:
+    // One slot of the preview every PreviewStepMSecs milliseconds.
+    static constexpr int PreviewStepMSecs = 125;
+
+    explicit TDaylume(const TDaylumeContext& context, QObject* parent = nullptr);
+    // Runs Destroy when it has not run, and cuts the scripts off from the program.
+    ~TDaylume() override;
+
+    // The window to show everything in; it must outlive Destroy (or be reset to nullptr first).
+    void SetView(DaylumeView* view);
+
+    // Creation: the taskbar button and the display component, the paths, the settings, the
+    // window's set-up, then the start sequence. An error is shown in an error box, and the start
+    // sequence is then tried again when the window is first shown.
+    void Create();
+    // The window is on the screen: runs the start sequence if creation did not complete it, and
+    // offers the taskbar button's thumb buttons the first time.
+    void Shown();
+    // The way out: the display component puts back the panel, the placement is kept and the
+    // settings are written. Runs once; a settings error is shown in an error box.
+    void Destroy();
+
+    TAppState& State() { return FState; }
+    const TAppState& State() const { return FState; }
+    // The display component; nullptr before Create and after Destroy.
+    TSysDisplay* Display() const { return FSysDisplay.get(); }
+    const ::Clock& SystemTime() const { return *FContext.SystemTime; }
+    TMinuteTimer& Timer() const { return *FTimer; }
+    // The panel's mains brightness as the chart's hint shows it; 0 without a display component.
+    int PanelBrightness() const;
+
+    // The hand controls: the three trackbars' change handlers and the interval list.
+    void BrightCurChanged();
+    void BrightMaxChanged();
+    void BrightMinChanged();
+    void IntervalPicked(int item);
+    // The battery option picked in the window: 0 lower limit, 1 half the mains brightness.
+    void SetBatteryOption(int option);
+    // Reload: the full location query.
+    void Reload();
+    // The manual location as typed.
+    void CalcSun(const QString& latitudeText, const QString& longitudeText);
+    // The hidden gamma trackbar: a fixed warm tint.
+    void ApplyGamma();
+    // One line typed into the console.
+    void RunConsoleLine(const QString& line);
+
+    // The modes, from the window's buttons, the tray menu, the thumb buttons and the desktop
+    // actions. Game mode raises the panel to the upper limit and gives back what it had after.
+    bool ConsoleMode() const { return FConsoleMode; }
+    void SetConsoleMode(bool on);
+    void SetPauseMode(bool on);
+    void SetGameMode(bool on);
+    // The thumb buttons and desktop actions: 0 console, 1 pause, 2 game mode (each toggles), 3 exit;
+    // any other index does nothing.
+    void ThumbButton(int index);
+    // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
+    // panel's brightness. Returns when the play is over; the event loop runs meanwhile.
+    void PlayPreview();
+    // One tick of the minute timer.
+    void Tick();
+
+    // The window asks whether it may close now. While an operation runs its own event loop (the
+    // console's input box, the curve preview) the close is put off until that returns, and then
+    // the window is closed again.
+    bool MayClose();
+
+private:
+    // CycleWindow
+    void SetBrightCurPosition(int position) override;
+    void DisplayInfo() override;
+    void QueryInfo(const QString& kwargs) override;
+    // LimitQueries
+    void QueryInfo() override;
+    void QueryInfoLocal() override;
+    // ScriptLocationView
+    void ShowLocation(const QString& latitude, const QString& longitude) override;
+
+    void UISetting();
+    void StartSequence();
+    void ShowModes();
+    // Brings the taskbar button up to date with the modes and the day's place on the curve.
+    void RefreshTaskbar();
+    QString AskForLine();
+    void BeginBusy();
+    void EndBusy();
+    QIcon LoadIcon(const QString& name) const;
+
+    TDaylumeContext FContext;
+    TAppState& FState;
+    DaylumeView* FView = nullptr;
+    TMinuteTimer* FTimer = nullptr;
+    std::unique_ptr<TWin7TaskBar> FTaskBar;
+    std::unique_ptr<TSysDisplay> FSysDisplay;
+    std::unique_ptr<TLocationQuery> FQuery;
+    std::unique_ptr<TAdjustmentCycle> FCycle;
+    std::unique_ptr<Trackbar> FCurTrackbar;
+    std::unique_ptr<Trackbar> FMaxTrackbar;
+    std::unique_ptr<Trackbar> FMinTrackbar;
+    std::unique_ptr<TLimitControls> FLimits;
+    bool FTrackbarsLive = false;
+    bool FConsoleMode = false;
+    bool FDestroyed = false;
+    bool FScriptsAttached = false;
+    int FBusy = 0;
+    bool FCloseRequested = false;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "scripting/script_functions.h"
+
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class ConsoleOutput;
+class QIcon;
+
+// The window as the program sees it: what to show, and the few answers only a window has. The
+// window reads the shared state itself when it draws (the status texts, the chart, the hints); it
+// never changes it. Every user action reaches TDaylume through the window's handlers.
+class DaylumeView : public ScriptLocationView {
+public:
+    // The three brightness trackbars.
+    enum class TTrackbar { BrightCur, BrightMax, BrightMin };
+
+    ~DaylumeView() override = default;
+
+    // Placement: the top-left corner of the frame; the outer geometry (frame included) as it is now
+    // or as it last was while the window is hidden.
+    virtual void MoveTo(int left, int top) = 0;
+    virtual QRect FrameGeometry() const = 0;
+    // Whether the window is on the screen now (hidden in the tray or not yet shown: false).
+    virtual bool IsShown() const = 0;
+    // The caption, also the title of the program's message boxes and the tray icon's hint.
+    virtual void SetTitle(const QString& title) = 0;
+    virtual void SetWindowIcon(const QIcon& icon) = 0;
+
+    // A trackbar's position, 0..100.
+    virtual int TrackbarPosition(TTrackbar trackbar) const = 0;
+    // Clamps to 0..100. A position that changes runs the trackbar's change handler, nested, before
+    // this returns, as a move by the user does.
+    virtual void SetTrackbarPosition(TTrackbar trackbar, int position) = 0;
+    // The three brightness trackbars move in steps of step percent and take input.
+    virtual void EnableTrackbars(int step) = 0;
+    // The three brightness trackbars show 0 and take no input; their handlers do not run.
+    virtual void DisableTrackbars() = 0;
+
+    // The window's own controls from the settings: the interval list's item (-1: none), the battery
+    // option (one not offered selects nothing), and the start-up look (first page, tray icon,
+    // pictures, the hidden gamma group).
+    virtual void ShowSettings(int intervalItem, std::uint8_t batteryOption) = 0;
+    // Refreshes the status texts and the coordinate edits, and repaints the chart at once unless
+    // the window is minimised.
+    virtual void DisplayInfo() = 0;
+    // Repaints the chart when the event loop comes to it.
+    virtual void UpdateChart() = 0;
+    // The mode buttons and the tray menu's check marks; console: the console page is shown.
+    virtual void ShowModes(bool console, bool pause, bool game) = 0;
+    // While the curve preview plays: the status text, a disabled window and the busy cursor; all
+    // undone with running false.
+    virtual void ShowPreview(bool running) = 0;
+    // The captions of the Console, Pause, Game Mode and Exit buttons, as shown (translated).
+    virtual std::array<QString, 4> ModeButtonTexts() const = 0;
+
+    // The console page's memo.
+    virtual ConsoleOutput* Console() = 0;
+    // Asks the user for one line of text in a modal box; empty when the box was cancelled.
+    virtual QString AskForLine() = 0;
+    // The application's error box.
+    virtual void ShowError(const QString& message) = 0;
+    // Brings the window back from the tray or from behind others.
+    virtual void ShowWindow() = 0;
+    // Closes the window, which ends the program unless something is in the middle of its work.
+    virtual void CloseWindow() = 0;
+};

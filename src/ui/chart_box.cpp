@@ -1,0 +1,7 @@
+#include "ui/chart_box.h"
+
+void TChartBox::paintEvent(QPaintEvent*) {
+    if (Painter) {
+        Painter(*this);
+    }
+}

@@ -1,0 +1,201 @@
+#include "app/daylume.h"
+
+#include "app/fake_view.h"
+#include "core/minute_timer.h"
+#include "display/sys_display.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_display_backends.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TTrackbar = DaylumeView::TTrackbar;
+
+// The program without a window: a fake panel (levels 0, 10, ..., 100, its start-up values never put
+// back), a clock standing at 10:02 on 21 June 2024, no interpreter, no taskbar, no logind, and its
+// settings in a temporary file.
+class DaylumeTest : public ::testing::Test {
+protected:
+    class NoProxy final : public ProxySource {
+    public:
+        std::optional<QString> SystemProxy() override { return std::nullopt; }
+    };
+
+    void Create(const QByteArray& settings = {}) {
+        if (!settings.isEmpty()) {
+            QFile file(SettingsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        TDaylumeContext context;
+        context.State = &state;
+        context.CreateDisplay = [this] {
+            auto display = std::make_unique<TSysDisplay>(
+                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
+                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
+            display->SetRestoreAtExit(false);
+            return display;
+        };
+        context.SystemTime = &clock;
+        context.Proxy = &proxy;
+        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
+        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), SettingsFile());
+        context.WatchSleep = false;
+        app = std::make_unique<TDaylume>(context);
+        view = std::make_unique<FakeView>(*app);
+        app->SetView(view.get());
+        app->Create();
+    }
+
+    void TearDown() override {
+        if (app) {
+            app->Destroy();
+            app->SetView(nullptr);
+        }
+    }
+
+    QString SettingsFile() const { return FSettings.filePath(QStringLiteral("daylume.ini")); }
+
+    TAppState state;
+    FakeLcdDevice lcd;
+    FakePowerSource power;
+    FakeScreenSaverProbe screenSaver;
+    FakeGammaRamp ramp;
+    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
+    NoProxy proxy;
+    std::unique_ptr<TDaylume> app;
+    std::unique_ptr<FakeView> view;
+
+private:
+    QTemporaryDir FSettings;
+};
+
+TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {
+    lcd.ac = 40;
+    Create("[Application]\nPoxX=30\nPoxY=40\n[Brightness]\nInterval=45\nBatteryOption=1\n");
+    EXPECT_EQ(view->frame.topLeft(), QPoint(30, 40));
+    EXPECT_EQ(view->title, state.AppTitle);
+    EXPECT_TRUE(view->trackbarsEnabled);
+    EXPECT_EQ(view->step, 10);  // 11 levels
+    EXPECT_EQ(view->positions, (std::array<int, 3>{40, 85, 15}));
+    EXPECT_EQ(view->intervalItem, 5);
+    EXPECT_EQ(view->batteryOption, 1);
+    EXPECT_TRUE(app->Timer().Enabled());
+    EXPECT_TRUE(state.Started);
+}
+
+TEST_F(DaylumeTest, GameModeRaisesToTheUpperLimitAndGivesBackTheBrightnessChosenMeanwhile) {
+    lcd.ac = 40;
+    Create();
+    app->SetGameMode(true);
+    EXPECT_TRUE(state.GameMode);
+    EXPECT_TRUE(view->game);
+    EXPECT_EQ(lcd.ac, 85);
+    app->SetGameMode(false);
+    EXPECT_EQ(lcd.ac, 40);
+
+    // Moved by hand while Game is on: that is the brightness to return to.
+    app->SetGameMode(true);
+    view->Drag(TTrackbar::BrightCur, 60);
+    app->SetGameMode(false);
+    EXPECT_EQ(lcd.ac, 60);
+}
+
+TEST_F(DaylumeTest, PauseAndGameTogetherThenGameOff) {
+    lcd.ac = 40;
+    Create();
+    app->ThumbButton(1);
+    app->ThumbButton(2);
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(state.GameMode);
+    EXPECT_TRUE(view->pause);
+    app->ThumbButton(2);
+    EXPECT_EQ(lcd.ac, 40);
+    EXPECT_FALSE(state.GameMode);
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(view->pause);
+    EXPECT_FALSE(view->game);
+}
+
+TEST_F(DaylumeTest, ThumbButtonsToggleTheModesAndEndTheProgram) {
+    Create();
+    app->ThumbButton(0);
+    EXPECT_TRUE(view->console);
+    app->ThumbButton(0);
+    EXPECT_FALSE(view->console);
+    app->ThumbButton(7);  // not a button: nothing happens
+    EXPECT_FALSE(view->console || view->pause || view->game);
+    EXPECT_EQ(view->closeRequests, 0);
+    app->ThumbButton(3);
+    EXPECT_TRUE(view->closed);
+}
+
+TEST_F(DaylumeTest, PreviewPlaysFromTheTenthSlotAndPutsTheBrightnessBack) {
+    Create();
+    struct Case {
+        std::size_t slots;
+        std::vector<std::uint8_t> played;
+    };
+    for (const Case& c : {Case{0, {}}, Case{9, {}}, Case{10, {79}}, Case{11, {79, 80}}}) {
+        state.CurveValues.clear();
+        for (std::size_t i = 0; i < c.slots; ++i) {
+            state.CurveValues.push_back(static_cast<std::uint8_t>(70 + i));
+        }
+        lcd.ac = 33;
+        lcd.sent.clear();
+        view->previewShows.clear();
+        app->PlayPreview();
+        std::vector<std::uint8_t> sent;
+        for (const TBRIGHTNESS& b : lcd.sent) {
+            sent.push_back(b.ucACBrightness);
+        }
+        std::vector<std::uint8_t> expected = c.played;
+        expected.push_back(33);  // the brightness it had before
+        EXPECT_EQ(sent, expected) << c.slots << " slots";
+        EXPECT_EQ(lcd.ac, 33);
+        EXPECT_EQ(view->previewShows, (std::vector<bool>{true, false}));
+    }
+}
+
+TEST_F(DaylumeTest, APanelWithoutLevelsIsNotSteeredByTheTrackbars) {
+    lcd.levels.clear();
+    lcd.ac = 30;
+    Create("[Brightness]\nBrightnessMin=20\nBrightnessMax=70\nBrightnessNor=45\n");
+    EXPECT_FALSE(view->trackbarsEnabled);
+    lcd.sent.clear();
+    // The program's own move of the current trackbar (as the cycle makes) writes nothing.
+    view->SetTrackbarPosition(TTrackbar::BrightCur, 40);
+    EXPECT_TRUE(lcd.sent.empty());
+    EXPECT_EQ(state.BrightnessNor, 45);
+    app->Destroy();
+    EXPECT_EQ(state.BrightnessMin, 20);
+    EXPECT_EQ(state.BrightnessMax, 70);
+}
+
+TEST_F(DaylumeTest, TheWayOutKeepsThePlacementAndWritesTheSettingsOnce) {
+    Create();
+    view->frame = QRect(12, 34, 556, 345);
+    state.CheckInterval = 30;
+    app->Destroy();
+    EXPECT_EQ(app->Display(), nullptr);
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("PoxX=12")) << written.constData();
+    EXPECT_TRUE(written.contains("PoxH=345")) << written.constData();
+    EXPECT_TRUE(written.contains("Interval=30")) << written.constData();
+    // A second way out changes nothing.
+    file.close();
+    QFile::remove(SettingsFile());
+    app->Destroy();
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/daylume.h"
+#include "scripting/console_io.h"
+
+#include <QIcon>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+// The window as TDaylume sees it, without widgets. Its trackbars behave like sliders: a position
+// that changes runs the program's change handler before SetTrackbarPosition returns. Everything
+// shown is recorded for the test to look at.
+class FakeView final : public DaylumeView {
+public:
+    explicit FakeView(TDaylume& app) : FApp(app) {}
+
+    void MoveTo(int left, int top) override { frame.moveTo(left, top); }
+    QRect FrameGeometry() const override { return frame; }
+    bool IsShown() const override { return shown; }
+    void SetTitle(const QString& value) override { title = value; }
+    void SetWindowIcon(const QIcon&) override {}
+
+    int TrackbarPosition(TTrackbar trackbar) const override { return positions[Index(trackbar)]; }
+    void SetTrackbarPosition(TTrackbar trackbar, int position) override {
+        int& stored = positions[Index(trackbar)];
+        position = std::clamp(position, 0, 100);
+        if (stored == position) {
+            return;
+        }
+        stored = position;
+        switch (trackbar) {
+            case TTrackbar::BrightCur:
+                FApp.BrightCurChanged();
+                break;
+            case TTrackbar::BrightMax:
+                FApp.BrightMaxChanged();
+                break;
+            case TTrackbar::BrightMin:
+                FApp.BrightMinChanged();
+                break;
+        }
+    }
+    // The user drags a trackbar.
+    void Drag(TTrackbar trackbar, int position) { SetTrackbarPosition(trackbar, position); }
+    void EnableTrackbars(int value) override {
+        step = value;
+        trackbarsEnabled = true;
+    }
+    void DisableTrackbars() override {
+        positions = {0, 0, 0};
+        trackbarsEnabled = false;
+    }
+
+    void ShowSettings(int item, std::uint8_t option) override {
+        intervalItem = item;
+        batteryOption = option;
+    }
+    void DisplayInfo() override { ++displayInfoCalls; }
+    void UpdateChart() override { ++chartUpdates; }
+    void ShowModes(bool consoleOn, bool pauseOn, bool gameOn) override {
+        console = consoleOn;
+        pause = pauseOn;
+        game = gameOn;
+    }
+    void ShowPreview(bool running) override {
+        previewing = running;
+        previewShows.push_back(running);
+    }
+    std::array<QString, 4> ModeButtonTexts() const override { return {}; }
+
+    ConsoleOutput* Console() override { return &consoleLines; }
+    QString AskForLine() override { return {}; }
+    void ShowError(const QString& message) override { errors.append(message); }
+    void ShowWindow() override { shown = true; }
+    void CloseWindow() override {
+        ++closeRequests;
+        if (FApp.MayClose()) {
+            shown = false;
+            closed = true;
+        }
+    }
+    void ShowLocation(const QString& latitude, const QString& longitude) override {
+        location = latitude + QLatin1Char('|') + longitude;
+    }
+
+    QRect frame{0, 0, 556, 345};
+    bool shown = false;
+    QString title;
+    std::array<int, 3> positions{66, 85, 15};  // the designed positions: current, upper, lower
+    int step = 0;
+    bool trackbarsEnabled = false;
+    int intervalItem = -1;
+    int batteryOption = -1;
+    int displayInfoCalls = 0;
+    int chartUpdates = 0;
+    bool console = false;
+    bool pause = false;
+    bool game = false;
+    bool previewing = false;
+    std::vector<bool> previewShows;
+    TConsoleLines consoleLines;
+    QStringList errors;
+    int closeRequests = 0;
+    bool closed = false;
+    QString location;
+
+private:
+    static std::size_t Index(TTrackbar trackbar) {
+        switch (trackbar) {
+            case TTrackbar::BrightMax:
+                return 1;
+            case TTrackbar::BrightMin:
+                return 2;
+            case TTrackbar::BrightCur:
+                break;
+        }
+        return 0;
+    }
+
+    TDaylume& FApp;
+};
