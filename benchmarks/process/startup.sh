@@ -2,7 +2,7 @@
 # Whole-process start-up measurement of the built program: the time from starting the process to the
 # first brightness it applies, and its resident memory once the start has settled.
 #
-#   bench/startup.sh [PROGRAM] [RUNS]
+#   benchmarks/process/startup.sh [PROGRAM] [RUNS]
 #
 # PROGRAM defaults to build/src/daylume of this repository (built beforehand; this script builds
 # nothing), RUNS to 5. The bundled location script beside PROGRAM is used. Each run gets a fresh
@@ -14,11 +14,11 @@
 # is about noon: a fixed time zone TZ in which the local clock reads 12:xx, and a last known place
 # on the equator at that zone's longitude (settings [GeoInfo] Lat=1, Long=15 * zone offset). The
 # bundled script falls back to that place (there is no service to ask), the sun stands high there,
-# and the program's first check applies the curve slot nearest to now. See bench/README.md.
+# and the program's first check applies the curve slot nearest to now. See benchmarks/README.md.
 set -euo pipefail
 export LC_ALL=C.UTF-8  # a "." in EPOCHREALTIME and the numbers below, whatever the caller's locale
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 program="${1:-$repo/build/src/daylume}"
 runs="${2:-5}"
 settle_s=3
