@@ -4,6 +4,8 @@
 #include "core/unix_signals.h"
 #include "display/sys_display.h"
 #include "display/sys_display_factory.h"
+#include "platform/daylume_service.h"
+#include "platform/single_instance.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
@@ -11,7 +13,6 @@
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
-#include "ui/single_instance.h"
 
 #include <QDBusConnection>
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
     TMainForm* window = nullptr;
-    TInstanceService instance(
+    TDaylumeService instance(
         [&window] {
             if (window != nullptr) {
                 window->trayIconDblClick();
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
     context.Proxy = &proxy;
     context.ExecutablePath = executable;
     context.Environment = environment;
-    context.CreateTaskbar = [](TTaskbarWindow window) {
-        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window));
+    context.CreateTaskbar = [&instance](TTaskbarWindow window) {
+        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window), &instance);
     };
     {
         TMainForm form(context);
