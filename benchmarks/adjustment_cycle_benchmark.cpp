@@ -6,9 +6,9 @@
 // sun times below (the bundled location script lays out one slot per interval from sunrise to
 // sunset), 288 the whole day, the most it can have.
 
-#include "core/adjustment_cycle.h"
 #include "core/app_state.h"
 #include "core/date_time.h"
+#include "curve/adjustment_cycle.h"
 #include "fakes/fake_clock.h"
 
 #include <QDate>

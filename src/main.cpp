@@ -5,6 +5,8 @@
 #include "core/unix_signals.h"
 #include "display/sys_display.h"
 #include "display/sys_display_factory.h"
+#include "platform/daylume_service.h"
+#include "platform/single_instance.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
@@ -13,7 +15,6 @@
 #include "ui/application.h"
 #include "ui/main_form.h"
 #include "ui/resource_icons.h"
-#include "ui/single_instance.h"
 
 #include <QDBusConnection>
 
@@ -70,14 +71,14 @@ int main(int argc, char** argv) {
         case TInstanceClaim::Claimed:
             break;
     }
-    if (action == 3) {
+    if (action == TDaylumeService::ActionExit) {
         return 0;
     }
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
     TMainForm* window = nullptr;
     TDaylume* daylume = nullptr;
-    TInstanceService instance(
+    TDaylumeService instance(
         [&window] {
             if (window != nullptr) {
                 window->trayIconDblClick();
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     context.Proxy = &proxy;
     context.ExecutablePath = executable;
     context.Environment = environment;
-    context.CreateTaskbar = [](TTaskbarWindow window) {
-        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window));
+    context.CreateTaskbar = [&instance](TTaskbarWindow window) {
+        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window), &instance);
     };
     context.LoadIcon = &ResourceIcon;
     context.LoadBitmap = [](const QString& name) { return ResourcePixmap(name, 16).toImage(); };

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/translation.h"
 #include "display/sys_display.h"
+#include "platform/sleep_watcher.h"
 #include "scripting/python_host.h"
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"

@@ -1,6 +1,5 @@
 #include "minute_timer.h"
 
-#include <QDBusConnection>
 #include <QLoggingCategory>
 
 #include <limits>
@@ -65,24 +64,4 @@ void TMinuteTimer::Arm(std::int64_t nowMs) {
 
 std::int64_t TMinuteTimer::MinuteOf(std::int64_t msecs) {
     return msecs >= 0 ? msecs / 60000 : (msecs - 59999) / 60000;
-}
-
-TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent)
-    : QObject(parent), FTimer(timer) {
-    QDBusConnection bus(systemBus);
-    const bool connected =
-        bus.isConnected() &&
-        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                    SLOT(OnPrepareForSleep(bool)));
-    if (!connected) {
-        qCInfo(lcTimer,
-               "no logind on the system bus; after a wake from sleep the next tick may come up to a minute late");
-    }
-}
-
-void TSleepWatcher::OnPrepareForSleep(bool sleeping) {
-    if (!sleeping) {
-        FTimer.Resume();
-    }
 }

@@ -53,18 +53,3 @@ private:
     bool FEnabled = false;
     std::int64_t FLastTickMinute = -1;
 };
-
-// Calls TMinuteTimer::Resume when logind reports that the machine has woken from sleep. Without
-// logind on the given bus, nothing happens and the reason is logged once.
-class TSleepWatcher : public QObject {
-    Q_OBJECT
-
-public:
-    TSleepWatcher(const class QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent = nullptr);
-
-private Q_SLOTS:
-    void OnPrepareForSleep(bool sleeping);
-
-private:
-    TMinuteTimer& FTimer;
-};

@@ -1,9 +1,8 @@
 #include "taskbar/session_bus_taskbar_list.h"
 
+#include "taskbar/launcher_entry.h"
 #include "taskbar/overlaid_icon.h"
 #include "taskbar/taskbar_log.h"
-
-#include <QDBusMessage>
 
 #include <algorithm>
 
@@ -32,12 +31,9 @@ bool IsProgressState(std::uint32_t tbpFlags) {
 
 }  // namespace
 
-SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, QObject* parent)
-    : QObject(parent),
-      FBus(sessionBus),
-      FWindow(std::move(window)),
-      FService([this](std::uint32_t iId) { return TakeThumbButton(iId); }),
-      FSent(ClearedEntry()) {
+SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
+                                             TDaylumeService* service, QObject* parent)
+    : QObject(parent), FBus(sessionBus), FWindow(std::move(window)), FService(service), FSent(ClearedEntry()) {
     FUpdateTimer.setSingleShot(true);
     FUpdateTimer.setInterval(0);
     connect(&FUpdateTimer, &QTimer::timeout, this, [this] {
@@ -46,12 +42,16 @@ SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, 
             SendUpdate(entry);
         }
     });
-    if (FBus.isConnected()) {
-        FService.Export(FBus);
+    if (FService) {
+        FService->SetThumbButtonHandler([this](std::uint32_t iId) { return TakeThumbButton(iId); });
     }
 }
 
 SessionBusTaskbarList::~SessionBusTaskbarList() {
+    // The service outlives the taskbar: clicks from now on find no button.
+    if (FService) {
+        FService->SetThumbButtonHandler({});
+    }
     // A dock may keep the last word of a program that is gone.
     const QVariantMap cleared = ClearedEntry();
     if (FSent != cleared) {
@@ -136,10 +136,7 @@ void SessionBusTaskbarList::ScheduleUpdate() {
 }
 
 void SessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
-    QDBusMessage update =
-        QDBusMessage::createSignal(LauncherEntryPath, LauncherEntryInterface, QStringLiteral("Update"));
-    update << QString(AppUri) << properties;
-    if (!FBus.send(update)) {
+    if (!FBus.send(LauncherEntryUpdate(LauncherEntryPath, AppUri, properties))) {
         qCInfo(lcTaskbar) << "Taskbar: cannot send the launcher entry -" << FBus.lastError().message();
         return;
     }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/daylume_service.h"
 #include "taskbar/taskbar_list.h"
-#include "taskbar/thumb_button_service.h"
 
 #include <QDBusConnection>
 #include <QIcon>
 #include <QLatin1String>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -26,8 +27,8 @@ struct TTaskbarWindow {
 //   which KDE Plasma, Ubuntu Dock and Plank show) for application://daylume.desktop, from
 //   LauncherEntryPath, with "progress" (0 .. 1), "progress-visible", "urgent" and "count-visible";
 // - the overlay is laid onto the window's icon, which is shown as the window's instead;
-// - the thumb buttons are the desktop file's actions; they reach the program through the
-//   TThumbButtonService object, which this taskbar puts on its connection.
+// - the thumb buttons' clicks come in as ThumbButton calls on the program's TDaylumeService, which
+//   asks this taskbar whether the button is on offer.
 //
 // The launcher entry has a fill, whether it is shown and an urgent flag, so the progress states
 // become:
@@ -46,17 +47,19 @@ class SessionBusTaskbarList final : public QObject, public TaskbarList {
 
 public:
     static constexpr QLatin1String LauncherEntryPath{"/com/daylume/LauncherEntry"};
-    static constexpr QLatin1String LauncherEntryInterface{"com.canonical.Unity.LauncherEntry"};
     static constexpr QLatin1String AppUri{"application://daylume.desktop"};
     // The most buttons a taskbar button carries.
     static constexpr std::uint32_t MaxThumbButtons = 7;
 
-    SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, QObject* parent = nullptr);
+    // service: where the thumb buttons' clicks come in, for as long as this taskbar lives; none means
+    // no clicks.
+    SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, TDaylumeService* service = nullptr,
+                          QObject* parent = nullptr);
     ~SessionBusTaskbarList() override;
 
     // The session bus is there.
     bool Available() const override;
-    // Clicks come from TThumbButtonService::ThumbButton, for the ids of the buttons on offer.
+    // Clicks come from TDaylumeService::ThumbButton, for the ids of the buttons on offer.
     void SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) override;
 
     HRESULT HrInit() override;
@@ -79,7 +82,7 @@ private:
 
     QDBusConnection FBus;
     TTaskbarWindow FWindow;
-    TThumbButtonService FService;
+    QPointer<TDaylumeService> FService;
     QTimer FUpdateTimer;
     std::function<void(std::uint32_t iId)> FOnThumbButtonClick;
 

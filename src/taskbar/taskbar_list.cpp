@@ -30,26 +30,6 @@ HRESULT TaskbarList::HrInit() {
     return E_NOTIMPL;
 }
 
-HRESULT TaskbarList::AddTab(HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::DeleteTab(HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::ActivateTab(HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetActiveAlt(HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::MarkFullscreenWindow(HWND, std::int32_t) {
-    return E_NOTIMPL;
-}
-
 HRESULT TaskbarList::SetProgressValue(HWND, std::uint64_t, std::uint64_t) {
     return E_NOTIMPL;
 }
@@ -58,27 +38,7 @@ HRESULT TaskbarList::SetProgressState(HWND, std::uint32_t) {
     return E_NOTIMPL;
 }
 
-HRESULT TaskbarList::RegisterTab(HWND, HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::UnregisterTab(HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetTabOrder(HWND, HWND) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetTabActive(HWND, HWND, std::uint32_t) {
-    return E_NOTIMPL;
-}
-
 HRESULT TaskbarList::ThumbBarAddButtons(HWND, std::uint32_t, const THUMBBUTTON*) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::ThumbBarUpdateButtons(HWND, std::uint32_t, const THUMBBUTTON*) {
     return E_NOTIMPL;
 }
 
@@ -87,17 +47,5 @@ HRESULT TaskbarList::ThumbBarSetImageList(HWND, HIMAGELIST) {
 }
 
 HRESULT TaskbarList::SetOverlayIcon(HWND, const HICON&, const QString&) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetThumbnailTooltip(HWND, const QString&) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetThumbnailClip(HWND, const QRect*) {
-    return E_NOTIMPL;
-}
-
-HRESULT TaskbarList::SetTabProperties(HWND, std::uint32_t) {
     return E_NOTIMPL;
 }

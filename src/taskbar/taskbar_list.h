@@ -9,7 +9,6 @@
 #include <vector>
 
 class QObject;
-class QRect;
 
 // The words the taskbar button is spoken to in. Results are 32-bit status codes: 0 or above is
 // success, a set top bit an error.
@@ -84,7 +83,7 @@ struct THUMBBUTTON {
 // The taskbar button of the application: its progress indicator, its overlay icon and the thumb
 // buttons under its preview. Every operation returns a status code and changes nothing on failure.
 // Operations a backend has no way to carry out return E_NOTIMPL, which is what the defaults here
-// do; the operations that manage tabs of a tabbed window have no counterpart on any backend yet.
+// do.
 class TaskbarList {
 public:
     virtual ~TaskbarList() = default;
@@ -97,34 +96,19 @@ public:
     virtual void SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) { (void)handler; }
 
     virtual HRESULT HrInit();
-    virtual HRESULT AddTab(HWND hwnd);
-    virtual HRESULT DeleteTab(HWND hwnd);
-    virtual HRESULT ActivateTab(HWND hwnd);
-    virtual HRESULT SetActiveAlt(HWND hwnd);
-    // fFullscreen: 32-bit Boolean, 0 false, anything else true.
-    virtual HRESULT MarkFullscreenWindow(HWND hwnd, std::int32_t fFullscreen);
     // The bar shows ullCompleted of ullTotal. The counts are unsigned: a caller's negative count
     // arrives with its top bit set.
     virtual HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal);
     // tbpFlags: one of the TBPF_* states; anything else is E_INVALIDARG.
     virtual HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags);
-    virtual HRESULT RegisterTab(HWND hwndTab, HWND hwndMDI);
-    virtual HRESULT UnregisterTab(HWND hwndTab);
-    virtual HRESULT SetTabOrder(HWND hwndTab, HWND hwndInsertBefore);
-    virtual HRESULT SetTabActive(HWND hwndTab, HWND hwndMDI, std::uint32_t tbatFlags);
     // Offers cButtons buttons starting at pButton. A button gets one set for good: a later set is
     // refused and the first one stays.
     virtual HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton);
-    virtual HRESULT ThumbBarUpdateButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton);
     // himl must outlive its use by the backend; the owner of the taskbar list keeps it.
     virtual HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl);
     // Lays hIcon over the button; a null icon takes the overlay away. pszDescription says what it
     // shows, for screen readers.
     virtual HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription);
-    virtual HRESULT SetThumbnailTooltip(HWND hwnd, const QString& pszTip);
-    // prcClip: the part of the window the preview shows; nullptr for the whole window.
-    virtual HRESULT SetThumbnailClip(HWND hwnd, const QRect* prcClip);
-    virtual HRESULT SetTabProperties(HWND hwndTab, std::uint32_t stpFlags);
 };
 
 // No taskbar to talk to.

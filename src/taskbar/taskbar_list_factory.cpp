@@ -2,10 +2,11 @@
 
 #include "taskbar/taskbar_log.h"
 
-std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window) {
+std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
+                                               TDaylumeService* service) {
     if (!sessionBus.isConnected()) {
         qCInfo(lcTaskbar) << "Taskbar: no session bus -" << sessionBus.lastError().message();
         return std::make_unique<UnavailableTaskbarList>();
     }
-    return std::make_unique<SessionBusTaskbarList>(sessionBus, std::move(window));
+    return std::make_unique<SessionBusTaskbarList>(sessionBus, std::move(window), service);
 }

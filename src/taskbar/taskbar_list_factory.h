@@ -7,6 +7,7 @@
 
 #include <memory>
 
-// The one place that picks this session's taskbar: the session bus's launcher entry and the
-// program's thumb-button object when the bus is connected, else none at all.
-std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window);
+// The one place that picks this session's taskbar: the session bus's launcher entry, with the thumb
+// buttons' clicks coming in through service, when the bus is connected, else none at all.
+std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
+                                               TDaylumeService* service);

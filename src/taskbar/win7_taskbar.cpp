@@ -47,26 +47,6 @@ HRESULT TWin7TaskBar::HrInit() {
     return FIsWin7 ? FTaskbar4->HrInit() : E_FAIL;
 }
 
-HRESULT TWin7TaskBar::AddTab(HWND hwnd) {
-    return FIsWin7 ? FTaskbar4->AddTab(hwnd) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::DeleteTab(HWND hwnd) {
-    return FIsWin7 ? FTaskbar4->DeleteTab(hwnd) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ActivateTab(HWND hwnd) {
-    return FIsWin7 ? FTaskbar4->ActivateTab(hwnd) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetActiveAlt(HWND hwnd) {
-    return FIsWin7 ? FTaskbar4->SetActiveAlt(hwnd) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::MarkFullscreenWindow(HWND hwnd, std::int32_t fFullscreen) {
-    return FIsWin7 ? FTaskbar4->MarkFullscreenWindow(hwnd, fFullscreen) : E_FAIL;
-}
-
 HRESULT TWin7TaskBar::SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
     return FIsWin7 ? FTaskbar4->SetProgressValue(hwnd, ullCompleted, ullTotal) : E_FAIL;
 }
@@ -75,28 +55,8 @@ HRESULT TWin7TaskBar::SetProgressState(HWND hwnd, std::uint32_t tbpFlags) {
     return FIsWin7 ? FTaskbar4->SetProgressState(hwnd, tbpFlags) : E_FAIL;
 }
 
-HRESULT TWin7TaskBar::RegisterTab(HWND hwndTab, HWND hwndMDI) {
-    return FIsWin7 ? FTaskbar4->RegisterTab(hwndTab, hwndMDI) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::UnregisterTab(HWND hwndTab) {
-    return FIsWin7 ? FTaskbar4->UnregisterTab(hwndTab) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetTabOrder(HWND hwndTab, HWND hwndInsertBefore) {
-    return FIsWin7 ? FTaskbar4->SetTabOrder(hwndTab, hwndInsertBefore) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetTabActive(HWND hwndTab, HWND hwndMDI, std::uint32_t tbatFlags) {
-    return FIsWin7 ? FTaskbar4->SetTabActive(hwndTab, hwndMDI, tbatFlags) : E_FAIL;
-}
-
 HRESULT TWin7TaskBar::ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
     return FIsWin7 ? FTaskbar4->ThumbBarAddButtons(hwnd, cButtons, pButton) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ThumbBarUpdateButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
-    return FIsWin7 ? FTaskbar4->ThumbBarUpdateButtons(hwnd, cButtons, pButton) : E_FAIL;
 }
 
 HRESULT TWin7TaskBar::ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) {
@@ -105,16 +65,4 @@ HRESULT TWin7TaskBar::ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) {
 
 HRESULT TWin7TaskBar::SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) {
     return FIsWin7 ? FTaskbar4->SetOverlayIcon(hwnd, hIcon, pszDescription) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetThumbnailTooltip(HWND hwnd, const QString& pszTip) {
-    return FIsWin7 ? FTaskbar4->SetThumbnailTooltip(hwnd, pszTip) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetThumbnailClip(HWND hwnd, const QRect* prcClip) {
-    return FIsWin7 ? FTaskbar4->SetThumbnailClip(hwnd, prcClip) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetTabProperties(HWND hwndTab, std::uint32_t stpFlags) {
-    return FIsWin7 ? FTaskbar4->SetTabProperties(hwndTab, stpFlags) : E_FAIL;
 }

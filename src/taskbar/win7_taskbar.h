@@ -31,8 +31,6 @@ public:
 
     // Whether there is a taskbar to talk to: on this platform, whether the session bus is there.
     bool IsWindows7() const { return FIsWin7; }
-    // A component without a taskbar stays disabled.
-    bool Enabled() const { return FIsWin7; }
 
     // The overlay icon last loaded and the name it was loaded by; null and empty at first.
     const QIcon& Overlay() const { return FOverlayIcon; }
@@ -61,24 +59,11 @@ public:
     // The taskbar's operations: E_FAIL without a taskbar, otherwise the taskbar's own answer. See
     // TaskbarList for what each one means.
     HRESULT HrInit();
-    HRESULT AddTab(HWND hwnd);
-    HRESULT DeleteTab(HWND hwnd);
-    HRESULT ActivateTab(HWND hwnd);
-    HRESULT SetActiveAlt(HWND hwnd);
-    HRESULT MarkFullscreenWindow(HWND hwnd, std::int32_t fFullscreen);
     HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal);
     HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags);
-    HRESULT RegisterTab(HWND hwndTab, HWND hwndMDI);
-    HRESULT UnregisterTab(HWND hwndTab);
-    HRESULT SetTabOrder(HWND hwndTab, HWND hwndInsertBefore);
-    HRESULT SetTabActive(HWND hwndTab, HWND hwndMDI, std::uint32_t tbatFlags);
     HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton);
-    HRESULT ThumbBarUpdateButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton);
     HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl);
     HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription);
-    HRESULT SetThumbnailTooltip(HWND hwnd, const QString& pszTip);
-    HRESULT SetThumbnailClip(HWND hwnd, const QRect* prcClip);
-    HRESULT SetTabProperties(HWND hwndTab, std::uint32_t stpFlags);
 
 private:
     // The taskbar goes last, after everything it may have been handed.

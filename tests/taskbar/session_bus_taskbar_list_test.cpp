@@ -1,9 +1,11 @@
 #include "taskbar/session_bus_taskbar_list.h"
 
+#include "taskbar/launcher_entry.h"
 #include "taskbar/taskbar_list_factory.h"
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
 
+#include "daylume_interface.h"
 #include "fakes/private_bus.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -76,8 +78,8 @@ QVariantMap Properties(const QDBusMessage& update) {
 const QString MarkerPath = QStringLiteral("/marker");
 const QString MarkerInterface = QStringLiteral("org.daylume.Test");
 
-// A session bus of the test's own: one connection for the taskbar, one for the dock and the
-// desktop file's actions.
+// A session bus of the test's own: one connection for the taskbar and the program's object, one for
+// the dock and the callers of the thumb buttons.
 class SessionBusTaskbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,8 +91,9 @@ protected:
         FDockBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("dock"));
         ASSERT_TRUE(FTaskbarBus.isConnected());
         ASSERT_TRUE(FDockBus.isConnected());
-        ASSERT_TRUE(FDockBus.connect(QString(), QString(), SessionBusTaskbarList::LauncherEntryInterface,
-                                     QStringLiteral("Update"), &FDock, SLOT(OnUpdate(QDBusMessage))));
+        ASSERT_TRUE(FService.Export(FTaskbarBus));
+        ASSERT_TRUE(FDockBus.connect(QString(), QString(), LauncherEntryInterface, QStringLiteral("Update"), &FDock,
+                                     SLOT(OnUpdate(QDBusMessage))));
         ASSERT_TRUE(FDockBus.connect(QString(), MarkerPath, MarkerInterface, QStringLiteral("Marker"), &FDock,
                                      SLOT(OnMarker())));
         // The bus answers one connection's calls in order: once this is answered, it has our match rules.
@@ -116,17 +119,14 @@ protected:
     }
 
     void CreateTaskBar() {
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}, &FService));
         ASSERT_TRUE(FTaskBar->IsWindows7());
     }
 
-    // Calls ThumbButton as a desktop file's action does, and waits for the answer.
+    // Calls the program's ThumbButton from the outside, and waits for the answer.
     QDBusMessage PressAction(int id) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(FTaskbarBus.baseService(), TThumbButtonService::ObjectPath,
-                                           TThumbButtonService::Interface, QStringLiteral("ThumbButton"));
-        call << id;
-        QDBusPendingCall pending = FDockBus.asyncCall(call);
+        TDaylumeInterface program(FTaskbarBus.baseService(), TDaylumeService::ObjectPath, FDockBus);
+        QDBusPendingReply<> pending = program.ThumbButton(id);
         EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, WaitMs));
         return pending.reply();
     }
@@ -135,6 +135,7 @@ protected:
     QDBusConnection FTaskbarBus{QString()};
     QDBusConnection FDockBus{QString()};
     DockReceiver FDock;
+    TDaylumeService FService{{}, {}};  // outlives the taskbar, as the program's does
     QObject FWindow;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
 };
@@ -209,7 +210,7 @@ TEST_F(SessionBusTaskbarTest, ADesktopActionRunsTheThumbButtonOnOffer) {
 TEST(TaskbarListFactoryTest, NoSessionBusMeansNoTaskbar) {
     const QDBusConnection none(QStringLiteral("daylume-no-bus"));
     ASSERT_FALSE(none.isConnected());
-    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {});
+    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {}, nullptr);
     EXPECT_FALSE(taskbar->Available());
     QObject window;
     TWin7TaskBar taskBar(&window, std::move(taskbar));

@@ -47,40 +47,15 @@ public:
     }
 
     HRESULT HrInit() override { return Record(QStringLiteral("HrInit()")); }
-    HRESULT AddTab(HWND hwnd) override { return Record(QStringLiteral("AddTab(%1)").arg(Name(hwnd))); }
-    HRESULT DeleteTab(HWND hwnd) override { return Record(QStringLiteral("DeleteTab(%1)").arg(Name(hwnd))); }
-    HRESULT ActivateTab(HWND hwnd) override { return Record(QStringLiteral("ActivateTab(%1)").arg(Name(hwnd))); }
-    HRESULT SetActiveAlt(HWND hwnd) override { return Record(QStringLiteral("SetActiveAlt(%1)").arg(Name(hwnd))); }
-    HRESULT MarkFullscreenWindow(HWND hwnd, std::int32_t fFullscreen) override {
-        return Record(QStringLiteral("MarkFullscreenWindow(%1, %2)").arg(Name(hwnd)).arg(fFullscreen));
-    }
     HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
         return Record(QStringLiteral("SetProgressValue(%1, %2, %3)").arg(Name(hwnd)).arg(ullCompleted).arg(ullTotal));
     }
     HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override {
         return Record(QStringLiteral("SetProgressState(%1, %2)").arg(Name(hwnd)).arg(tbpFlags));
     }
-    HRESULT RegisterTab(HWND hwndTab, HWND hwndMDI) override {
-        return Record(QStringLiteral("RegisterTab(%1, %2)").arg(Name(hwndTab), Name(hwndMDI)));
-    }
-    HRESULT UnregisterTab(HWND hwndTab) override {
-        return Record(QStringLiteral("UnregisterTab(%1)").arg(Name(hwndTab)));
-    }
-    HRESULT SetTabOrder(HWND hwndTab, HWND hwndInsertBefore) override {
-        return Record(QStringLiteral("SetTabOrder(%1, %2)").arg(Name(hwndTab), Name(hwndInsertBefore)));
-    }
-    HRESULT SetTabActive(HWND hwndTab, HWND hwndMDI, std::uint32_t tbatFlags) override {
-        return Record(QStringLiteral("SetTabActive(%1, %2, %3)").arg(Name(hwndTab), Name(hwndMDI)).arg(tbatFlags));
-    }
     HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override {
         Buttons.assign(pButton, pButton + cButtons);
         return Record(QStringLiteral("ThumbBarAddButtons(%1, %2)").arg(Name(hwnd)).arg(cButtons));
-    }
-    HRESULT ThumbBarUpdateButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override {
-        return Record(QStringLiteral("ThumbBarUpdateButtons(%1, %2, %3)")
-                          .arg(Name(hwnd))
-                          .arg(cButtons)
-                          .arg(pButton != nullptr ? pButton->iId : 99));
     }
     HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) override {
         Images = himl;
@@ -89,16 +64,6 @@ public:
     HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override {
         Overlay = hIcon;
         return Record(QStringLiteral("SetOverlayIcon(%1, %2, %3)").arg(Name(hwnd), hIcon.name(), pszDescription));
-    }
-    HRESULT SetThumbnailTooltip(HWND hwnd, const QString& pszTip) override {
-        return Record(QStringLiteral("SetThumbnailTooltip(%1, %2)").arg(Name(hwnd), pszTip));
-    }
-    HRESULT SetThumbnailClip(HWND hwnd, const QRect* prcClip) override {
-        return Record(
-            QStringLiteral("SetThumbnailClip(%1, %2)").arg(Name(hwnd)).arg(prcClip != nullptr ? prcClip->width() : -1));
-    }
-    HRESULT SetTabProperties(HWND hwndTab, std::uint32_t stpFlags) override {
-        return Record(QStringLiteral("SetTabProperties(%1, %2)").arg(Name(hwndTab)).arg(stpFlags));
     }
 
     QStringList Calls;
@@ -118,14 +83,10 @@ private:
     bool FAvailable;
 };
 
-// The main window, a second window for the operations that take two, and the component over a
-// recording taskbar.
+// The main window and the component over a recording taskbar.
 class Win7TaskBarTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FWindow.setObjectName(QStringLiteral("main"));
-        FOther.setObjectName(QStringLiteral("mdi"));
-    }
+    void SetUp() override { FWindow.setObjectName(QStringLiteral("main")); }
 
     void Create(bool available) {
         auto taskbar = std::make_unique<RecordingTaskbarList>(available);
@@ -156,7 +117,6 @@ protected:
     }
 
     QObject FWindow;
-    QObject FOther;
     TAppState FState;
     RecordingTaskbarList* FTaskbar = nullptr;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
@@ -168,7 +128,6 @@ protected:
 TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbarAndHandsItTheImageList) {
     Create(true);
     EXPECT_TRUE(FTaskBar->IsWindows7());
-    EXPECT_TRUE(FTaskBar->Enabled());
     EXPECT_EQ(FTaskBar->parent(), &FWindow);
     EXPECT_EQ(FTaskbar->Calls, QStringList({"HrInit()", "ThumbBarSetImageList(main)"}));
     EXPECT_EQ(FTaskbar->Images, &FTaskBar->ThumbImages());
@@ -177,7 +136,6 @@ TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbarAndHandsItTheImageList) {
 TEST_F(Win7TaskBarTest, WithoutTaskbarNothingIsCalledAndTheComponentIsDisabled) {
     Create(false);
     EXPECT_FALSE(FTaskBar->IsWindows7());
-    EXPECT_FALSE(FTaskBar->Enabled());
 
     // The window's operations run all the same, and change nothing.
     FState.CurveValues.assign(48, 50);
@@ -193,7 +151,7 @@ TEST_F(Win7TaskBarTest, WithoutTaskbarNothingIsCalledAndTheComponentIsDisabled) 
 
 struct TOperation {
     const char* Label;
-    std::function<HRESULT(TWin7TaskBar&, HWND window, HWND other)> Call;
+    std::function<HRESULT(TWin7TaskBar&, HWND window)> Call;
     const char* Recorded;
 };
 
@@ -204,11 +162,11 @@ TEST_P(Win7TaskBarOperationTest, ReachesTheTaskbarOrFailsWithoutOne) {
 
     Create(true);
     FTaskbar->Calls.clear();
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow, &FOther), RecordingTaskbarList::Answer);
+    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), RecordingTaskbarList::Answer);
     EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
 
     Create(false);
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow, &FOther), static_cast<HRESULT>(0x80004005u));
+    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), static_cast<HRESULT>(0x80004005u));
     EXPECT_TRUE(FTaskbar->Calls.isEmpty());
 }
 
@@ -217,53 +175,26 @@ const THUMBBUTTON SomeButton = [] {
     button.iId = 5;
     return button;
 }();
-const QRect SomeClip(0, 0, 30, 20);
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, Win7TaskBarOperationTest,
     ::testing::Values(
-        TOperation{"HrInit", [](TWin7TaskBar& t, HWND, HWND) { return t.HrInit(); }, "HrInit()"},
-        TOperation{"AddTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.AddTab(w); }, "AddTab(main)"},
-        TOperation{"DeleteTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.DeleteTab(w); }, "DeleteTab(main)"},
-        TOperation{"ActivateTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.ActivateTab(w); }, "ActivateTab(main)"},
-        TOperation{"SetActiveAlt", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetActiveAlt(w); },
-                   "SetActiveAlt(main)"},
-        TOperation{"MarkFullscreenWindow", [](TWin7TaskBar& t, HWND w, HWND) { return t.MarkFullscreenWindow(w, -1); },
-                   "MarkFullscreenWindow(main, -1)"},
-        TOperation{"SetProgressValue",
-                   [](TWin7TaskBar& t, HWND w, HWND) { return t.SetProgressValue(w, 1ULL << 40, 48); },
+        TOperation{"HrInit", [](TWin7TaskBar& t, HWND) { return t.HrInit(); }, "HrInit()"},
+        TOperation{"SetProgressValue", [](TWin7TaskBar& t, HWND w) { return t.SetProgressValue(w, 1ULL << 40, 48); },
                    "SetProgressValue(main, 1099511627776, 48)"},
-        TOperation{"SetProgressState", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetProgressState(w, TBPF_PAUSED); },
+        TOperation{"SetProgressState", [](TWin7TaskBar& t, HWND w) { return t.SetProgressState(w, TBPF_PAUSED); },
                    "SetProgressState(main, 8)"},
-        TOperation{"RegisterTab", [](TWin7TaskBar& t, HWND w, HWND o) { return t.RegisterTab(w, o); },
-                   "RegisterTab(main, mdi)"},
-        TOperation{"UnregisterTab", [](TWin7TaskBar& t, HWND w, HWND) { return t.UnregisterTab(w); },
-                   "UnregisterTab(main)"},
-        TOperation{"SetTabOrder", [](TWin7TaskBar& t, HWND w, HWND o) { return t.SetTabOrder(w, o); },
-                   "SetTabOrder(main, mdi)"},
-        TOperation{"SetTabActive", [](TWin7TaskBar& t, HWND w, HWND o) { return t.SetTabActive(w, o, 3); },
-                   "SetTabActive(main, mdi, 3)"},
         TOperation{"ThumbBarAddButtons",
-                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarAddButtons(w, 1, &SomeButton); },
+                   [](TWin7TaskBar& t, HWND w) { return t.ThumbBarAddButtons(w, 1, &SomeButton); },
                    "ThumbBarAddButtons(main, 1)"},
-        TOperation{"ThumbBarUpdateButtons",
-                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarUpdateButtons(w, 1, &SomeButton); },
-                   "ThumbBarUpdateButtons(main, 1, 5)"},
         TOperation{"ThumbBarSetImageList",
-                   [](TWin7TaskBar& t, HWND w, HWND) { return t.ThumbBarSetImageList(w, &t.ThumbImages()); },
+                   [](TWin7TaskBar& t, HWND w) { return t.ThumbBarSetImageList(w, &t.ThumbImages()); },
                    "ThumbBarSetImageList(main)"},
         TOperation{"SetOverlayIcon",
-                   [](TWin7TaskBar& t, HWND w, HWND) {
+                   [](TWin7TaskBar& t, HWND w) {
                        return t.SetOverlayIcon(w, NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
                    },
-                   "SetOverlayIcon(main, badge, why)"},
-        TOperation{"SetThumbnailTooltip",
-                   [](TWin7TaskBar& t, HWND w, HWND) { return t.SetThumbnailTooltip(w, QStringLiteral("tip")); },
-                   "SetThumbnailTooltip(main, tip)"},
-        TOperation{"SetThumbnailClip", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetThumbnailClip(w, &SomeClip); },
-                   "SetThumbnailClip(main, 30)"},
-        TOperation{"SetTabProperties", [](TWin7TaskBar& t, HWND w, HWND) { return t.SetTabProperties(w, 2); },
-                   "SetTabProperties(main, 2)"}),
+                   "SetOverlayIcon(main, badge, why)"}),
     [](const ::testing::TestParamInfo<TOperation>& info) { return info.param.Label; });
 
 struct TStateCase {

@@ -1,3 +1,5 @@
+#include "platform/sleep_watcher.h"
+
 #include "core/minute_timer.h"
 
 #include "fakes/fake_clock.h"

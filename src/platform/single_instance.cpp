@@ -1,0 +1,55 @@
+#include "platform/single_instance.h"
+
+#include "daylume_interface.h"
+#include "platform/daylume_service.h"
+#include "platform/instance_log.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
+
+Q_LOGGING_CATEGORY(lcInstance, "daylume.instance")
+
+namespace {
+
+// How long a later start waits for the running one to answer.
+constexpr int AnswerTimeoutMs = 5000;
+
+}  // namespace
+
+std::optional<int> ActionFromArguments(const QStringList& arguments) {
+    // In the order of the ids.
+    static const QStringList names{QStringLiteral("console"), QStringLiteral("pause"), QStringLiteral("game"),
+                                   QStringLiteral("exit")};
+    const QString prefix = QStringLiteral("--action=");
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(prefix)) {
+            const qsizetype index = names.indexOf(argument.mid(prefix.size()));
+            if (index >= 0) {
+                return TDaylumeService::ActionConsole + static_cast<int>(index);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action) {
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        qCInfo(lcInstance, "no session bus; a second Daylume could not be told apart");
+        return TInstanceClaim::Claimed;
+    }
+    const auto reply =
+        bus.interface()->registerService(TDaylumeService::ServiceName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        return TInstanceClaim::Claimed;
+    }
+    TDaylumeInterface running(TDaylumeService::ServiceName, TDaylumeService::ObjectPath, bus);
+    running.setTimeout(AnswerTimeoutMs);
+    QDBusPendingReply<> answer = action ? running.Action(*action) : running.Show();
+    answer.waitForFinished();
+    if (!answer.isError()) {
+        return TInstanceClaim::HandedOver;
+    }
+    qCWarning(lcInstance, "the running Daylume does not answer: %s", qUtf8Printable(answer.error().message()));
+    return TInstanceClaim::NoAnswer;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QStringList>
+
+#include <optional>
+
+// One Daylume per desktop session, so that two never fight over the panel. The first start owns the
+// session bus name TDaylumeService::ServiceName and offers its TDaylumeService; a later start hands
+// over to it — the running one shows its window, or runs the desktop action the later start was
+// given — and ends.
+
+// The desktop action of a start: "--action=console", "pause", "game" or "exit" give
+// TDaylumeService::ActionConsole .. ActionExit; no value without one (or for an unknown one).
+std::optional<int> ActionFromArguments(const QStringList& arguments);
+
+enum class TInstanceClaim {
+    Claimed,     // this start is the session's Daylume (also when there is no session bus)
+    HandedOver,  // a running Daylume took the start over; this one ends
+    NoAnswer,    // a Daylume owns the name but does not answer
+};
+
+// Claims the session for this start, or hands the start over to the Daylume that has it: Action
+// with the action, Show without one.
+TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action);

@@ -1,0 +1,29 @@
+#include "platform/sleep_watcher.h"
+
+#include "core/minute_timer.h"
+
+#include <QDBusConnection>
+#include <QLoggingCategory>
+
+// The timer's category: the lost wake is the timer's concern.
+Q_LOGGING_CATEGORY(lcSleep, "daylume.timer")
+
+TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent)
+    : QObject(parent), FTimer(timer) {
+    QDBusConnection bus(systemBus);
+    const bool connected =
+        bus.isConnected() &&
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(OnPrepareForSleep(bool)));
+    if (!connected) {
+        qCInfo(lcSleep,
+               "no logind on the system bus; after a wake from sleep the next tick may come up to a minute late");
+    }
+}
+
+void TSleepWatcher::OnPrepareForSleep(bool sleeping) {
+    if (!sleeping) {
+        FTimer.Resume();
+    }
+}

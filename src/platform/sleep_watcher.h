@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class QDBusConnection;
+class TMinuteTimer;
+
+// Calls TMinuteTimer::Resume when logind reports that the machine has woken from sleep. Without
+// logind on the given bus, nothing happens and the reason is logged once.
+class TSleepWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent = nullptr);
+
+private Q_SLOTS:
+    void OnPrepareForSleep(bool sleeping);
+
+private:
+    TMinuteTimer& FTimer;
+};

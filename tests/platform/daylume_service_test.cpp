@@ -1,0 +1,147 @@
+#include "platform/daylume_service.h"
+
+#include "platform/single_instance.h"
+
+#include "daylume_interface.h"
+#include "fakes/private_bus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+// A session bus of the test's own: the running program's connection, with its object on it, and a
+// second one for whoever calls it.
+class DaylumeServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!FDaemon.Installed()) {
+            GTEST_SKIP() << FDaemon.Why().toStdString();
+        }
+        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
+        FRunningBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("running"));
+        FCallerBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("caller"));
+        ASSERT_TRUE(FRunningBus.isConnected());
+        ASSERT_TRUE(FCallerBus.isConnected());
+        FService = std::make_unique<TDaylumeService>([this] { ++FShown; }, [this](int id) { FActions.push_back(id); });
+    }
+
+    void TearDown() override {
+        FService.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("running"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
+    }
+
+    // Waits for the answer with the event loop running, as the object answers from this thread.
+    static QDBusPendingReply<> Answer(QDBusPendingReply<> pending) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, WaitMs));
+        return pending;
+    }
+
+    PrivateBus FDaemon;
+    QDBusConnection FRunningBus{QString()};
+    QDBusConnection FCallerBus{QString()};
+    std::unique_ptr<TDaylumeService> FService;
+    int FShown = 0;
+    std::vector<int> FActions;
+};
+
+TEST_F(DaylumeServiceTest, AnswersAtOnceAndRunsTheWorkFromTheEventLoop) {
+    ASSERT_TRUE(FService->Export(FRunningBus));
+    TDaylumeInterface running(FRunningBus.baseService(), TDaylumeService::ObjectPath, FCallerBus);
+
+    for (int id : {TDaylumeService::ActionConsole, TDaylumeService::ActionExit}) {
+        const QDBusPendingReply<> reply = Answer(running.Action(id));
+        EXPECT_FALSE(reply.isError()) << reply.error().message().toStdString();
+    }
+    EXPECT_FALSE(Answer(running.Show()).isError());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FShown == 1; }, WaitMs));
+    EXPECT_EQ(FActions, std::vector<int>({0, 3}));
+
+    // The work waits for the event loop, whoever calls.
+    FService->Action(TDaylumeService::ActionGame);
+    EXPECT_EQ(FActions.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FActions.size() == 3; }, WaitMs));
+    EXPECT_EQ(FActions.back(), 2);
+}
+
+TEST_F(DaylumeServiceTest, RefusesActionsAndThumbButtonsThatDoNotExist) {
+    ASSERT_TRUE(FService->Export(FRunningBus));
+    TDaylumeInterface running(FRunningBus.baseService(), TDaylumeService::ObjectPath, FCallerBus);
+    const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
+    for (int id : {-1, 4}) {
+        EXPECT_EQ(Answer(running.Action(id)).error().name(), invalidArgs) << id;
+    }
+    // No taskbar has said which buttons there are.
+    EXPECT_EQ(Answer(running.ThumbButton(1)).error().name(), invalidArgs);
+
+    std::vector<std::uint32_t> asked;
+    FService->SetThumbButtonHandler([&](std::uint32_t iId) {
+        asked.push_back(iId);
+        return iId == 2;
+    });
+    EXPECT_FALSE(Answer(running.ThumbButton(2)).isError());
+    EXPECT_EQ(Answer(running.ThumbButton(1)).error().name(), invalidArgs);
+    EXPECT_EQ(Answer(running.ThumbButton(-1)).error().name(), invalidArgs);
+    EXPECT_EQ(asked, std::vector<std::uint32_t>({2, 1}));
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FActions.empty());
+}
+
+TEST_F(DaylumeServiceTest, ALaterStartHandsItsActionOrAShowToTheOneThatClaimedTheSession) {
+    ASSERT_EQ(ClaimInstance(FRunningBus, std::nullopt), TInstanceClaim::Claimed);
+    // Between the claim and the object's export a later start finds nobody to answer.
+    EXPECT_EQ(ClaimInstance(FCallerBus, std::nullopt), TInstanceClaim::NoAnswer);
+    ASSERT_TRUE(FService->Export(FRunningBus));
+
+    // The later start waits for its answer, which this thread's event loop gives.
+    const auto later = [this](std::optional<int> action) {
+        std::future<TInstanceClaim> claim =
+            std::async(std::launch::async, [this, action] { return ClaimInstance(FCallerBus, action); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, WaitMs));
+        return claim.get();
+    };
+    EXPECT_EQ(later(TDaylumeService::ActionPause), TInstanceClaim::HandedOver);
+    EXPECT_EQ(later(std::nullopt), TInstanceClaim::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FShown == 1; }, WaitMs));
+    EXPECT_EQ(FActions, std::vector<int>({1}));
+    EXPECT_EQ(FRunningBus.interface()->serviceOwner(TDaylumeService::ServiceName).value(), FRunningBus.baseService());
+
+    const QDBusConnection none(QStringLiteral("daylume-no-bus"));
+    QDBusConnection noBus(none);
+    EXPECT_EQ(ClaimInstance(noBus, TDaylumeService::ActionExit), TInstanceClaim::Claimed);
+}
+
+TEST(ActionFromArgumentsTest, NamesTheDesktopActions) {
+    struct TCase {
+        QStringList Arguments;
+        std::optional<int> Action;
+    };
+    const std::vector<TCase> cases{
+        {{QStringLiteral("--action=console")}, 0},
+        {{QStringLiteral("--action=pause")}, 1},
+        {{QStringLiteral("--action=game")}, 2},
+        {{QStringLiteral("-x"), QStringLiteral("--action=exit")}, 3},
+        {{}, std::nullopt},
+        {{QStringLiteral("--action=Pause")}, std::nullopt},
+        {{QStringLiteral("--action=")}, std::nullopt},
+        {{QStringLiteral("--action=sleep"), QStringLiteral("--action=game")}, 2},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ActionFromArguments(c.Arguments), c.Action) << c.Arguments.join(u' ').toStdString();
+    }
+}
+
+}  // namespace
