@@ -1,8 +1,8 @@
 #include "display/lcd_device.h"
 
 #include "display/display_log.h"
-#include "display/simulated_lcd_device.h"
-#include "display/sysfs_backlight.h"
+#include "display/simulated/simulated_lcd_device.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include <QDBusConnection>
 #include <QDir>

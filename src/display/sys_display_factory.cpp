@@ -1,21 +1,21 @@
 #include "display/sys_display_factory.h"
 
-#include "display/dbus_screen_saver_probe.h"
+#include "display/dbus/dbus_screen_saver_probe.h"
 #include "display/display_log.h"
-#include "display/sysfs_power_source.h"
+#include "display/sysfs/sysfs_power_source.h"
 
 #include <QDBusConnection>
 
 #include <functional>
 
 #ifdef DAYLUME_HAVE_XRANDR
-#include "display/xrandr_gamma_ramp.h"
+#include "display/x11/xrandr_gamma_ramp.h"
 #endif
 #ifdef DAYLUME_HAVE_XSS
-#include "display/x_screen_saver_probe.h"
+#include "display/x11/x_screen_saver_probe.h"
 #endif
 #if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include <X11/Xlib.h>
 #endif

@@ -1,4 +1,4 @@
-#include "display/sysfs_power_source.h"
+#include "display/sysfs/sysfs_power_source.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "display/simulated_lcd_device.h"
+#include "display/simulated/simulated_lcd_device.h"
 #include "display/lcd_device.h"
-#include "display/sysfs_backlight.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include "fakes/display_log_capture.h"
 #include "fakes/lcd_test_support.h"

@@ -1,4 +1,4 @@
-#include "display/sysfs_backlight.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include "display/lcd_device.h"
 

@@ -1,4 +1,4 @@
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include "display/display_log.h"
 

@@ -1,4 +1,4 @@
-#include "display/sysfs_backlight.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include "display/display_log.h"
 

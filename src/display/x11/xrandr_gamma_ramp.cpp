@@ -1,7 +1,7 @@
-#include "display/xrandr_gamma_ramp.h"
+#include "display/x11/xrandr_gamma_ramp.h"
 
 #include "display/display_log.h"
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include <algorithm>
 #include <cstdint>

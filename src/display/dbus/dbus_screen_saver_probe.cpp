@@ -1,4 +1,4 @@
-#include "display/dbus_screen_saver_probe.h"
+#include "display/dbus/dbus_screen_saver_probe.h"
 
 #include "display/display_log.h"
 
