@@ -41,8 +41,8 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
                                            "Backlight %1: not connected to logind; writing %2/brightness directly")
                                            .arg(FName, FDeviceDir);
     }
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
-    const auto raw = ReadAttribute(QStringLiteral("brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
+    const auto raw = ReadNumberAttribute(QStringLiteral("brightness"));
     if (max && raw) {
         FAC = FDC = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
     }
@@ -59,13 +59,13 @@ QString SysfsBacklight::Name() const {
 }
 
 int SysfsBacklight::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     return max ? LevelList(*max, levels) : 0;
 }
 
 bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
-    const auto raw = max ? ReadAttribute(QStringLiteral("brightness")) : std::nullopt;
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
+    const auto raw = max ? ReadNumberAttribute(QStringLiteral("brightness")) : std::nullopt;
     if (!raw) {
         return false;
     }
@@ -107,14 +107,14 @@ void SysfsBacklight::SetOnBattery(bool onBattery) {
         return;
     }
     FOnBattery = onBattery;
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     if (!max || *max <= 0) {
         return;
     }
     const int raw = PercentToRaw(FOnBattery ? FDC : FAC, *max);
     // A write still on its way would land after this comparison and leave the other source's value
     // on the panel, so with one pending the new value always queues behind it.
-    if (!FInFlight && ReadAttribute(QStringLiteral("brightness")) == raw) {
+    if (!FInFlight && ReadNumberAttribute(QStringLiteral("brightness")) == raw) {
         return;
     }
     Write(raw);
@@ -157,7 +157,7 @@ int SysfsBacklight::RawToPercent(int raw, int maxBrightness) {
     return static_cast<int>(RoundedQuotient(qint64{100} * std::clamp(raw, 0, maxBrightness), maxBrightness));
 }
 
-std::optional<int> SysfsBacklight::ReadAttribute(const QString& attribute) {
+std::optional<int> SysfsBacklight::ReadNumberAttribute(const QString& attribute) {
     const QString path = FDeviceDir + u'/' + attribute;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -177,7 +177,7 @@ std::optional<int> SysfsBacklight::ReadAttribute(const QString& attribute) {
 }
 
 bool SysfsBacklight::Show(int percent) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     if (!max) {
         return false;
     }

@@ -56,7 +56,8 @@ public:
     static int RawToPercent(int raw, int maxBrightness);
 
 private:
-    std::optional<int> ReadAttribute(const QString& attribute);
+    // The number an attribute of the device holds; nothing (logged once) when it does not read.
+    std::optional<int> ReadNumberAttribute(const QString& attribute);
     bool Show(int percent);
     bool Write(int raw);
     void SendToLogind(int raw);
