@@ -1,5 +1,7 @@
 #include "display/simulated/simulated_lcd_device.h"
 #include "display/lcd_device.h"
+#include "display/sys_display_factory.h"
+#include "display/sysfs/backlight_choice.h"
 #include "display/sysfs/sysfs_backlight.h"
 
 #include "fakes/display_log_capture.h"

@@ -1,6 +1,6 @@
 #include "display/sysfs/sysfs_backlight.h"
 
-#include "display/lcd_device.h"
+#include "display/sys_display_factory.h"
 
 #include "fakes/display_log_capture.h"
 #include "fakes/lcd_test_support.h"

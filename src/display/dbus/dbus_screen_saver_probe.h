@@ -25,7 +25,7 @@ public:
     bool Running() override;
 
     // Whether one of the services is on the bus; when none is, another probe is used instead.
-    bool Available() const;
+    bool Available() const override;
 
 private Q_SLOTS:
     void OnFreedesktopActiveChanged(bool active);

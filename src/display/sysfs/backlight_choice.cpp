@@ -1,22 +1,16 @@
-#include "display/lcd_device.h"
+#include "display/sysfs/backlight_choice.h"
 
 #include "display/display_log.h"
-#include "display/simulated/simulated_lcd_device.h"
-#include "display/sysfs/sysfs_backlight.h"
 
-#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcDisplay, "daylume.display")
 
 namespace {
 
 // The contents of a sysfs attribute without its trailing newline; nothing when it cannot be read.
-std::optional<QString> ReadAttribute(const QString& path) {
+std::optional<QString> ReadAttributeText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return std::nullopt;
@@ -39,15 +33,15 @@ std::optional<int> TypeRank(const QString& type) {
     return std::nullopt;
 }
 
-QStringList DeviceNames(const QString& backlightDir) {
+}  // namespace
+
+QStringList BacklightDeviceNames(const QString& backlightDir) {
     // Devices under /sys/class/backlight are symbolic links to directories; QDir::Dirs follows them.
     return QDir(backlightDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-}  // namespace
-
 QString ChooseBacklightDevice(const QString& backlightDir, const QString& requested) {
-    const QStringList names = DeviceNames(backlightDir);
+    const QStringList names = BacklightDeviceNames(backlightDir);
     // Only a listed name counts, so a requested "../something" cannot lead outside the folder.
     if (!requested.isEmpty()) {
         if (names.contains(requested)) {
@@ -59,7 +53,7 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
     int bestRank = 0;
     for (const QString& name : names) {
         const QDir device(QDir(backlightDir).filePath(name));
-        const auto max = ReadAttribute(device.filePath(QStringLiteral("max_brightness")));
+        const auto max = ReadAttributeText(device.filePath(QStringLiteral("max_brightness")));
         bool ok = false;
         const qlonglong maxValue = max ? max->toLongLong(&ok) : 0;
         if (!ok || maxValue <= 0) {
@@ -68,7 +62,7 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
                                << (max ? *max : QStringLiteral("unreadable"));
             continue;
         }
-        const auto type = ReadAttribute(device.filePath(QStringLiteral("type")));
+        const auto type = ReadAttributeText(device.filePath(QStringLiteral("type")));
         const auto rank = type ? TypeRank(*type) : std::nullopt;
         if (!rank) {
             qCDebug(lcDisplay) << "Backlight device" << name << "skipped: unknown type"
@@ -81,44 +75,4 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
         }
     }
     return best;
-}
-
-std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
-                                           const QString& simulatedStateFile, const QDBusConnection& systemBus) {
-    QString stateFile = simulatedStateFile;
-    if (stateFile.isEmpty()) {
-        QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtimeDir.isEmpty()) {
-            // Without a usable runtime folder the state still needs a home that is not "/".
-            runtimeDir = QDir::tempPath();
-        }
-        stateFile = QDir(runtimeDir).filePath(QStringLiteral("daylume-panel"));
-    }
-
-    if (backlightName == u"simulated") {
-        qCInfo(lcDisplay) << "Simulated panel requested; its state lives in" << stateFile;
-        return std::make_unique<SimulatedLcdDevice>(stateFile);
-    }
-
-    const QString root = sysfsRoot.isEmpty() ? QStringLiteral("/sys") : sysfsRoot;
-    const QString backlightDir = QDir::cleanPath(root + QStringLiteral("/class/backlight"));
-    if (DeviceNames(backlightDir).isEmpty()) {
-        qCInfo(lcDisplay).noquote()
-            << QStringLiteral("No backlight device under %1; using the simulated panel").arg(backlightDir);
-        return std::make_unique<SimulatedLcdDevice>(stateFile);
-    }
-
-    const QString chosen = ChooseBacklightDevice(backlightDir, backlightName);
-    if (chosen.isEmpty()) {
-        // There is a panel, but none we can drive: pretending with a simulated one would hide that.
-        qCWarning(lcDisplay).noquote()
-            << QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(backlightDir);
-        return std::make_unique<UnavailableLcdDevice>();
-    }
-    qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
-    // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
-    // tree) it would set the machine's own panel of the same name, so there the file is written.
-    const bool realSysfs = QDir::cleanPath(root) == u"/sys";
-    return std::make_unique<SysfsBacklight>(QDir(backlightDir).filePath(chosen),
-                                            realSysfs ? systemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
 }
