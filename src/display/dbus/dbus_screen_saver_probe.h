@@ -11,6 +11,7 @@
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
+class TBusDaemonProxy;
 
 // The screen saver's state from the session bus: org.freedesktop.ScreenSaver (KDE and others) or
 // org.gnome.ScreenSaver. The state is asked once without waiting and then followed through the
@@ -50,4 +51,5 @@ private:
     QDBusConnection FBus;
     std::array<TService, 2> FServices;
     QDBusServiceWatcher* FWatcher = nullptr;
+    TBusDaemonProxy* FBusDaemon = nullptr;
 };

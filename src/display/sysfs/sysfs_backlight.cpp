@@ -1,9 +1,9 @@
 #include "display/sysfs/sysfs_backlight.h"
 
 #include "display/display_log.h"
+#include "logind_session_proxy.h"
 
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -20,13 +20,9 @@ qint64 RoundedQuotient(qint64 numerator, qint64 denominator) {
     return (2 * numerator + denominator) / (2 * denominator);
 }
 
-QDBusMessage SetBrightnessCall(const QString& device, int raw) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
-        QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetBrightness"));
-    call << QStringLiteral("backlight") << device << static_cast<uint>(raw);
-    return call;
-}
+const QString LogindService = QStringLiteral("org.freedesktop.login1");
+const QString LogindSessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+const QString BacklightSubsystem = QStringLiteral("backlight");
 
 }  // namespace
 
@@ -34,9 +30,10 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
     : QObject(parent),
       FDeviceDir(QDir::cleanPath(deviceDir)),
       FName(QFileInfo(FDeviceDir).fileName()),
-      FBus(systemBus),
       FUseLogind(systemBus.isConnected()) {
-    if (!FUseLogind) {
+    if (FUseLogind) {
+        FLogind = new TLogindSessionProxy(LogindService, LogindSessionPath, systemBus, this);
+    } else {
         qCInfo(lcDisplay).noquote() << QStringLiteral(
                                            "Backlight %1: not connected to logind; writing %2/brightness directly")
                                            .arg(FName, FDeviceDir);
@@ -50,7 +47,8 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
 
 SysfsBacklight::~SysfsBacklight() {
     if (FWaiting && FUseLogind) {
-        FBus.send(SetBrightnessCall(FName, *FWaiting));
+        // The answer would come to nobody.
+        FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(*FWaiting));
     }
 }
 
@@ -204,7 +202,8 @@ bool SysfsBacklight::Write(int raw) {
 void SysfsBacklight::SendToLogind(int raw) {
     // Asynchronous: logind may take its time (or the bus may hang), and the panel is set from the
     // user-interface thread.
-    auto* call = new QDBusPendingCallWatcher(FBus.asyncCall(SetBrightnessCall(FName, raw)), this);
+    auto* call =
+        new QDBusPendingCallWatcher(FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(raw)), this);
     FInFlight = raw;
     connect(call, &QDBusPendingCallWatcher::finished, this, &SysfsBacklight::LogindAnswered);
 }

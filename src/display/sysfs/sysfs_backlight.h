@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDBusPendingCallWatcher;
+class TLogindSessionProxy;
 
 // The panel behind one device of /sys/class/backlight.
 //
@@ -67,7 +68,7 @@ private:
 
     QString FDeviceDir;
     QString FName;
-    QDBusConnection FBus;
+    TLogindSessionProxy* FLogind = nullptr;  // made when there is a system bus
     bool FUseLogind;
     bool FOnBattery = false;
     std::uint8_t FAC = 0;
