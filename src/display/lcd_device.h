@@ -38,7 +38,9 @@ public:
     // when the request fails.
     virtual bool QueryDisplayBrightness(TBRIGHTNESS& brightness) = 0;
 
-    // Sets the value(s) the policy names: AC, DC or both. False when the request fails.
+    // Sets the value(s) the policy names: AC, DC or both, as percentages (a byte: values above 100
+    // are passed on as they are). False, and nothing changed, when the policy names neither or the
+    // request fails.
     virtual bool SetDisplayBrightness(const TBRIGHTNESS& brightness) = 0;
 
     // The power source changed. A panel with one brightness keeps the AC and the DC value itself
