@@ -3,7 +3,7 @@
 
 #include "display/lcd_device.h"
 #include "display/sys_display.h"
-#include "display/sysfs_power_source.h"
+#include "display/sysfs/sysfs_power_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

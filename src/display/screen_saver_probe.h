@@ -9,9 +9,14 @@ public:
     // not block, and must not allocate while nothing changes. Backends learn the state from
     // notifications or from answers to earlier questions, never by waiting here.
     virtual bool Running() = 0;
+
+    // Whether this probe can tell the state now (its service is on the bus, the X server has the
+    // extension). A probe that cannot is passed over for the next one in line. Called as often
+    // as Running(), under the same rules; most probes always can.
+    virtual bool Available() const { return true; }
 };
 
-// No way to tell: the screen saver never counts as running.
+// No way to tell: the screen saver never counts as running. Last in line, it always answers.
 class UnavailableScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return false; }

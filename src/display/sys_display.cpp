@@ -10,7 +10,6 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
       FGammaRamp(gamma ? std::move(gamma) : std::make_unique<UnavailableGammaRamp>()) {
     _SysBrightness = GetSysBrightness();
     GetSysBrightnessList();
-    FBrightness = _SysBrightness;
     FSysGammaRead = FGammaRamp->Read(FSysGamma);
     FLogEnabled = false;
     FLog.clear();
@@ -84,7 +83,6 @@ std::uint8_t TSysDisplay::DCBrightness() {
 
 void TSysDisplay::SetDCBrightness(std::uint8_t value) {
     SetSysBrightness({DISPLAYPOLICY_DC, value, value});
-    FBrightnessDC = value;
     AddLog("SetDCBright = %d", value);
 }
 

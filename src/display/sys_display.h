@@ -70,7 +70,8 @@ public:
     void SetGamma(std::uint16_t value);
 
     int LevelsCount() const { return _SysBrightnessListCount; }
-    // A panel that reports no levels cannot be set by hand.
+    // Whether the panel's brightness can be set at all: it listed its levels when the component was
+    // made. False for a panel that could not be reached, whose requests all fail.
     bool CanSetBrightness() const override { return _SysBrightnessListCount > 0; }
     // The index of the present AC brightness in the level list (one device read).
     int LevelsIndex();
@@ -98,14 +99,11 @@ private:
     std::unique_ptr<ScreenSaverProbe> FScreenSaver;
     std::unique_ptr<GammaRamp> FGammaRamp;
 
-    quintptr FWindowHandle = 0;  // the component has no window of its own
     bool FRestoreStartupValueAtExit = true;
     bool FInBattery = false;
     bool FInScreenSaver = false;
     std::uint8_t FBrightnessModee = 1;
-    TBRIGHTNESS FBrightness{};  // a second copy of the start-up record
     std::uint8_t FBrightnessAC = 0;
-    std::uint8_t FBrightnessDC = 0;
     std::uint8_t FBrightnessMin = 25;
     std::uint8_t FBrightnessMax = 85;
     std::uint8_t FBrightnessCur = 85;

@@ -1,114 +1,221 @@
 #include "display/sys_display_factory.h"
 
-#include "display/dbus_screen_saver_probe.h"
+#include "display/dbus/dbus_screen_saver_probe.h"
 #include "display/display_log.h"
-#include "display/sysfs_power_source.h"
+#include "display/gamma_ramp.h"
+#include "display/screen_saver_probe.h"
+#include "display/simulated/simulated_lcd_device.h"
+#include "display/sysfs/backlight_choice.h"
+#include "display/sysfs/sysfs_backlight.h"
+#include "display/sysfs/sysfs_power_source.h"
+#include "display/x11/x_connection.h"
+#include "display/x11/x_screen_saver_probe.h"
+#include "display/x11/xrandr_gamma_ramp.h"
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QStandardPaths>
 
-#include <functional>
-
-#ifdef DAYLUME_HAVE_XRANDR
-#include "display/xrandr_gamma_ramp.h"
-#endif
-#ifdef DAYLUME_HAVE_XSS
-#include "display/x_screen_saver_probe.h"
-#endif
-#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
-#include "display/x_connection.h"
-
-#include <X11/Xlib.h>
-#endif
+#include <vector>
 
 namespace {
 
-// The session bus's service when one is there, the X11 extension otherwise.
-class TScreenSaverProbes final : public ScreenSaverProbe {
+// What the backends are picked from. The X connection is opened by the first X11 backend that is
+// asked for and shared by the others.
+struct TBackendSetup {
+    QProcessEnvironment Environment;
+    QString SysfsRoot;           // "/sys" unless told otherwise
+    QString BacklightName;       // DAYLUME_BACKLIGHT
+    QString SimulatedStateFile;  // where a simulated panel keeps its state
+    QDBusConnection SystemBus;
+    TXConnection* XConnection = nullptr;
+};
+
+// One backend of an interface: whether it can serve on this machine, and how to make it.
+template <class TBackend>
+struct TBackendEntry {
+    const char* Name;
+    bool (*Available)(TBackendSetup& setup);
+    std::unique_ptr<TBackend> (*Create)(TBackendSetup& setup);
+};
+
+bool Always(TBackendSetup&) {
+    return true;
+}
+
+template <class TBackend, std::size_t N>
+std::unique_ptr<TBackend> CreateFirstAvailable(const TBackendEntry<TBackend> (&table)[N], TBackendSetup& setup) {
+    for (const TBackendEntry<TBackend>& entry : table) {
+        if (entry.Available(setup)) {
+            return entry.Create(setup);
+        }
+    }
+    return nullptr;  // not reached: the last entry always serves
+}
+
+QString StateFileOrDefault(const QString& simulatedStateFile) {
+    if (!simulatedStateFile.isEmpty()) {
+        return simulatedStateFile;
+    }
+    QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeDir.isEmpty()) {
+        // Without a usable runtime folder the state still needs a home that is not "/".
+        runtimeDir = QDir::tempPath();
+    }
+    return QDir(runtimeDir).filePath(QStringLiteral("daylume-panel"));
+}
+
+QString BacklightDir(const TBackendSetup& setup) {
+    const QString root = setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
+    return QDir::cleanPath(root + QStringLiteral("/class/backlight"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel
+
+bool SimulatedRequested(TBackendSetup& setup) {
+    return setup.BacklightName == u"simulated";
+}
+
+std::unique_ptr<LcdDevice> CreateRequestedSimulatedPanel(TBackendSetup& setup) {
+    qCInfo(lcDisplay) << "Simulated panel requested; its state lives in" << setup.SimulatedStateFile;
+    return std::make_unique<SimulatedLcdDevice>(setup.SimulatedStateFile);
+}
+
+bool HasBacklightDevices(TBackendSetup& setup) {
+    return !BacklightDeviceNames(BacklightDir(setup)).isEmpty();
+}
+
+std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
+    const QString backlightDir = BacklightDir(setup);
+    const QString chosen = ChooseBacklightDevice(backlightDir, setup.BacklightName);
+    if (chosen.isEmpty()) {
+        // There is a panel, but none we can drive: pretending with a simulated one would hide that.
+        qCWarning(lcDisplay).noquote()
+            << QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(backlightDir);
+        return std::make_unique<UnavailableLcdDevice>();
+    }
+    qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
+    // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
+    // tree) it would set the machine's own panel of the same name, so there the file is written.
+    const QString root = setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
+    const bool realSysfs = QDir::cleanPath(root) == u"/sys";
+    return std::make_unique<SysfsBacklight>(
+        QDir(backlightDir).filePath(chosen),
+        realSysfs ? setup.SystemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
+}
+
+std::unique_ptr<LcdDevice> CreateSimulatedPanel(TBackendSetup& setup) {
+    qCInfo(lcDisplay).noquote()
+        << QStringLiteral("No backlight device under %1; using the simulated panel").arg(BacklightDir(setup));
+    return std::make_unique<SimulatedLcdDevice>(setup.SimulatedStateFile);
+}
+
+const TBackendEntry<LcdDevice> PanelBackends[] = {
+    {"simulated panel on request", SimulatedRequested, CreateRequestedSimulatedPanel},
+    {"sysfs backlight device", HasBacklightDevices, CreateSysfsBacklight},
+    {"simulated panel", Always, CreateSimulatedPanel},
+};
+
+// ---------------------------------------------------------------------------------------------
+// The screen saver
+
+// Every probe this machine has, asked in table order on each poll: the first that can tell gives
+// the state. Probes come and go while the program runs (a screen saver that starts after login).
+class TScreenSaverChain final : public ScreenSaverProbe {
 public:
-    TScreenSaverProbes(std::unique_ptr<DBusScreenSaverProbe> bus, std::unique_ptr<ScreenSaverProbe> x,
-                       std::function<bool()> xAvailable)
-        : FBus(std::move(bus)), FX(std::move(x)), FXAvailable(std::move(xAvailable)) {}
+    explicit TScreenSaverChain(std::vector<std::unique_ptr<ScreenSaverProbe>> probes) : FProbes(std::move(probes)) {}
 
     bool Running() override {
-        if (FBus->Available()) {
-            return FBus->Running();
+        for (const std::unique_ptr<ScreenSaverProbe>& probe : FProbes) {
+            if (probe->Available()) {
+                return probe->Running();
+            }
         }
-        return FX && FXAvailable() && FX->Running();
+        return false;
     }
 
 private:
-    std::unique_ptr<DBusScreenSaverProbe> FBus;
-    std::unique_ptr<ScreenSaverProbe> FX;
-    std::function<bool()> FXAvailable;
+    std::vector<std::unique_ptr<ScreenSaverProbe>> FProbes;
 };
 
-#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
-// A connection of our own to the X server for the gamma ramps and the screen-saver events, closed
-// after the backends that use it (it is a child of the display component, whose members go first).
-class TXConnection final : public QObject {
-public:
-    explicit TXConnection(Display* display) : FDisplay(display) {}
-    ~TXConnection() override {
-        if (FDisplay && !XConnectionLost()) {
-            XCloseDisplay(FDisplay);
-        }
-    }
-    Display* Get() const { return FDisplay; }
+std::unique_ptr<ScreenSaverProbe> CreateSessionBusProbe(TBackendSetup&) {
+    return std::make_unique<DBusScreenSaverProbe>(QDBusConnection::sessionBus());
+}
 
-private:
-    Display* FDisplay;
-};
+std::unique_ptr<ScreenSaverProbe> CreateNoScreenSaverProbe(TBackendSetup&) {
+    return std::make_unique<UnavailableScreenSaverProbe>();
+}
+
+const TBackendEntry<ScreenSaverProbe> ScreenSaverBackends[] = {
+    {"session-bus screen-saver service", Always, CreateSessionBusProbe},
+#ifdef DAYLUME_HAVE_XSS
+    {"X11 screen-saver extension",
+     [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
+     [](TBackendSetup& setup) -> std::unique_ptr<ScreenSaverProbe> {
+         return std::make_unique<XScreenSaverProbe>(TXConnection::Shared(setup.XConnection, setup.Environment));
+     }},
 #endif
+    {"none", Always, CreateNoScreenSaverProbe},
+};
+
+std::unique_ptr<ScreenSaverProbe> CreateScreenSaverProbe(TBackendSetup& setup) {
+    std::vector<std::unique_ptr<ScreenSaverProbe>> probes;
+    for (const TBackendEntry<ScreenSaverProbe>& entry : ScreenSaverBackends) {
+        if (entry.Available(setup)) {
+            probes.push_back(entry.Create(setup));
+        }
+    }
+    return std::make_unique<TScreenSaverChain>(std::move(probes));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The gamma ramp
+
+std::unique_ptr<GammaRamp> CreateNoGammaRamp(TBackendSetup&) {
+    return std::make_unique<UnavailableGammaRamp>();
+}
+
+const TBackendEntry<GammaRamp> GammaBackends[] = {
+#ifdef DAYLUME_HAVE_XRANDR
+    // Only an X11 session has ramps; a Wayland session refuses them.
+    {"XRandR on an X11 display",
+     [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
+     [](TBackendSetup& setup) -> std::unique_ptr<GammaRamp> {
+         return std::make_unique<XRandrGammaRamp>(TXConnection::Shared(setup.XConnection, setup.Environment));
+     }},
+#endif
+    {"unavailable", Always, CreateNoGammaRamp},
+};
 
 }  // namespace
+
+std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
+                                           const QString& simulatedStateFile, const QDBusConnection& systemBus) {
+    TBackendSetup setup{QProcessEnvironment(), sysfsRoot, backlightName, StateFileOrDefault(simulatedStateFile),
+                        systemBus};
+    return CreateFirstAvailable(PanelBackends, setup);
+}
 
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment) {
     QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
     if (sysfsRoot.isEmpty()) {
         sysfsRoot = QStringLiteral("/sys");
     }
-    std::unique_ptr<LcdDevice> device =
-        CreateLcdDevice(sysfsRoot, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")),
-                        environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE")), QDBusConnection::systemBus());
+    TBackendSetup setup{environment, sysfsRoot, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")),
+                        StateFileOrDefault(environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE"))),
+                        QDBusConnection::systemBus()};
+
+    std::unique_ptr<LcdDevice> device = CreateFirstAvailable(PanelBackends, setup);
+    // One backend: a machine without a power-supply folder is a desktop and runs on mains.
     auto power = std::make_unique<SysfsPowerSource>(sysfsRoot);
+    std::unique_ptr<ScreenSaverProbe> screenSaver = CreateScreenSaverProbe(setup);
+    std::unique_ptr<GammaRamp> gamma = CreateFirstAvailable(GammaBackends, setup);
 
-    std::unique_ptr<ScreenSaverProbe> xProbe;
-    std::function<bool()> xAvailable = [] { return false; };
-    std::unique_ptr<GammaRamp> gamma = std::make_unique<UnavailableGammaRamp>();
-#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
-    // Only an X11 session has ramps and the extension; a Wayland session refuses both.
-    Display* x = nullptr;
-    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
-        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
-        x = XOpenDisplay(environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
-        if (x) {
-            WatchXConnection(x);
-        } else {
-            qCInfo(lcDisplay, "cannot open the X display; no gamma ramp and no X screen-saver state");
-        }
-    }
-    auto* connection = new TXConnection(x);
-#ifdef DAYLUME_HAVE_XSS
-    if (x) {
-        auto probe = std::make_unique<XScreenSaverProbe>(x);
-        XScreenSaverProbe* raw = probe.get();
-        xAvailable = [raw] { return raw->Available(); };
-        xProbe = std::move(probe);
-    }
-#endif
-#ifdef DAYLUME_HAVE_XRANDR
-    if (x) {
-        gamma = std::make_unique<XRandrGammaRamp>(x);
-    }
-#endif
-#endif
-
-    auto screenSaver = std::make_unique<TScreenSaverProbes>(
-        std::make_unique<DBusScreenSaverProbe>(QDBusConnection::sessionBus()), std::move(xProbe), xAvailable);
     auto display =
         std::make_unique<TSysDisplay>(std::move(device), std::move(power), std::move(screenSaver), std::move(gamma));
-#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
-    connection->setParent(display.get());
-#endif
+    if (setup.XConnection != nullptr) {
+        setup.XConnection->setParent(display.get());
+    }
     return display;
 }

@@ -1,17 +1,33 @@
 #pragma once
 
+#include "display/lcd_device.h"
 #include "display/sys_display.h"
 
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <memory>
 
-// The one place that picks this machine's display backends, in a fixed order, each ending in a
-// harmless "unavailable" one:
-// - panel: DAYLUME_BACKLIGHT=simulated, else a device under <sysfs>/class/backlight, else the
-//   simulated panel (DAYLUME_SIMULATED_STATE);
+class QDBusConnection;
+
+// The one place that picks this machine's display backends. Each interface has a table of
+// backends tried from the top, the last of which always serves:
+// - panel: DAYLUME_BACKLIGHT=simulated, else a device under <sysfs>/class/backlight (firmware,
+//   platform, raw), else the simulated panel (DAYLUME_SIMULATED_STATE);
 // - power source: <sysfs>/class/power_supply;
-// - screen saver: the session bus's screen-saver service, else the X11 screen-saver extension;
+// - screen saver: the session bus's screen-saver service, else the X11 screen-saver extension,
+//   else none;
 // - gamma ramp: XRandR on an X11 display, else none (Wayland, no display).
 // <sysfs> is DAYLUME_SYSFS_ROOT, "/sys" when unset.
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment);
+
+// The panel as CreateSysDisplay picks it, with the system bus given. sysfsRoot stands for "/sys"
+// (empty means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and
+// DAYLUME_SIMULATED_STATE as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel".
+// The device that ChooseBacklightDevice picks is driven through logind on systemBus (see
+// SysfsBacklight); a bus that is not connected, or a sysfsRoot other than "/sys", means writing
+// its brightness file directly. "simulated", or a machine without any backlight device, gives the
+// simulated panel; a machine whose backlight devices are all unusable gets the unavailable panel.
+// The choice and why are logged.
+std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QString& backlightName,
+                                           const QString& simulatedStateFile, const QDBusConnection& systemBus);

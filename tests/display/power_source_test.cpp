@@ -1,8 +1,8 @@
-#include "display/sysfs_power_source.h"
+#include "display/sysfs/sysfs_power_source.h"
+
+#include "fakes/fake_sysfs.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,61 +15,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An attribute given this value becomes a folder, which opens but cannot be read.
-const std::string Unreadable = "<folder>";
+const QByteArray Unreadable = FakeSysfs::Unreadable;
 
 struct TFakeSupply {
-    std::string Name;
-    std::vector<std::pair<std::string, std::string>> Attributes;
+    QByteArray Name;
+    FakeSysfs::TAttributes Attributes;
 };
 
-// A fake /sys with a class/power_supply folder of the test's making.
-class FakeSysfs {
-public:
-    FakeSysfs() { EXPECT_TRUE(QDir().mkpath(SupplyDir())); }
-
-    QString Root() const { return FDir.path(); }
-    QString SupplyDir() const { return FDir.path() + QStringLiteral("/class/power_supply"); }
-
-    void Add(const TFakeSupply& supply) {
-        const QString dir = SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply.Name);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        for (const auto& [name, value] : supply.Attributes) {
-            Set(supply.Name, name, value);
-        }
-    }
-
-    // Writes into the existing file, as the kernel's attribute keeps its inode.
-    void Set(const std::string& supply, const std::string& attribute, const std::string& value) {
-        const QString path = SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply) + QLatin1Char('/') +
-                             QString::fromStdString(attribute);
-        if (value == Unreadable) {
-            ASSERT_TRUE(QDir().mkpath(path));
-            return;
-        }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(QByteArray::fromStdString(value + "\n"));
-    }
-
-    void Remove(const std::string& supply) {
-        ASSERT_TRUE(QDir(SupplyDir() + QLatin1Char('/') + QString::fromStdString(supply)).removeRecursively());
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
-TFakeSupply Mains(std::string name, std::string online) {
+TFakeSupply Mains(QByteArray name, QByteArray online) {
     return {std::move(name), {{"type", "Mains"}, {"online", std::move(online)}}};
 }
 
-TFakeSupply Usb(std::string name, std::string online) {
+TFakeSupply Usb(QByteArray name, QByteArray online) {
     return {std::move(name), {{"type", "USB"}, {"online", std::move(online)}}};
 }
 
-TFakeSupply Battery(std::string name, std::string status, std::string present = "1") {
+TFakeSupply Battery(QByteArray name, QByteArray status, QByteArray present = "1") {
     return {std::move(name), {{"type", "Battery"}, {"present", std::move(present)}, {"status", std::move(status)}}};
+}
+
+void AddSupply(FakeSysfs& sysfs, const TFakeSupply& supply) {
+    sysfs.AddSupply(supply.Name, supply.Attributes);
 }
 
 struct TMachine {
@@ -82,8 +48,9 @@ class PowerMachineTest : public ::testing::TestWithParam<TMachine> {};
 
 TEST_P(PowerMachineTest, TellsThePowerSource) {
     FakeSysfs sysfs;
+    sysfs.MakeSupplyDir();
     for (const TFakeSupply& supply : GetParam().Supplies) {
-        sysfs.Add(supply);
+        AddSupply(sysfs, supply);
     }
     SysfsPowerSource source(sysfs.Root());
     const std::optional<std::uint8_t> status = source.ACLineStatus();
@@ -145,48 +112,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PowerSourceTest, FollowsAttributeChangesThroughTheKeptFiles) {
     FakeSysfs sysfs;
-    sysfs.Add(Mains("AC", "1"));
-    sysfs.Add(Battery("BAT0", "Charging"));
+    AddSupply(sysfs, Mains("AC", "1"));
+    AddSupply(sysfs, Battery("BAT0", "Charging"));
     // A long interval: only the kept files are read.
     SysfsPowerSource source(sysfs.Root(), std::chrono::hours(1));
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 
-    sysfs.Set("AC", "online", "0");
-    sysfs.Set("BAT0", "status", "Discharging");
+    sysfs.SetSupplyAttribute("AC", "online", "0");
+    sysfs.SetSupplyAttribute("BAT0", "status", "Discharging");
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
 
-    sysfs.Set("AC", "online", "1");
+    sysfs.SetSupplyAttribute("AC", "online", "1");
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 }
 
 TEST(PowerSourceTest, FollowsSuppliesComingAndGoing) {
     FakeSysfs sysfs;
-    sysfs.Add(Battery("BAT0", "Discharging"));
+    AddSupply(sysfs, Battery("BAT0", "Discharging"));
     SysfsPowerSource source(sysfs.Root(), 0ms);
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
 
     // A USB-C charger whose supply only exists while it is plugged in.
-    sysfs.Add(Usb("cros-usbpd-charger", "1"));
+    AddSupply(sysfs, Usb("cros-usbpd-charger", "1"));
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 
-    sysfs.Remove("cros-usbpd-charger");
+    sysfs.RemoveSupply("cros-usbpd-charger");
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
 
     // The battery taken out as well: what is left runs on mains.
-    sysfs.Remove("BAT0");
+    sysfs.RemoveSupply("BAT0");
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 }
 
 TEST(PowerSourceTest, LooksAgainAfterAFailedRead) {
     FakeSysfs sysfs;
-    sysfs.Add(Mains("AC", Unreadable));
+    AddSupply(sysfs, Mains("AC", Unreadable));
     SysfsPowerSource source(sysfs.Root(), 0ms);
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_UNKNOWN);
 
     // The list of supplies stays the same, so only the failed read can make the source open the
     // mended file.
     ASSERT_TRUE(QDir(sysfs.SupplyDir() + QStringLiteral("/AC/online")).removeRecursively());
-    sysfs.Set("AC", "online", "1");
+    sysfs.SetSupplyAttribute("AC", "online", "1");
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 }
 

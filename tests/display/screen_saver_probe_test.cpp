@@ -1,6 +1,6 @@
-#include "display/dbus_screen_saver_probe.h"
+#include "display/dbus/dbus_screen_saver_probe.h"
 #ifdef DAYLUME_HAVE_XSS
-#include "display/x_screen_saver_probe.h"
+#include "display/x11/x_screen_saver_probe.h"
 #endif
 
 #include "fakes/private_bus.h"

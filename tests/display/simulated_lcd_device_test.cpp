@@ -1,8 +1,11 @@
-#include "display/simulated_lcd_device.h"
+#include "display/simulated/simulated_lcd_device.h"
 #include "display/lcd_device.h"
-#include "display/sysfs_backlight.h"
+#include "display/sys_display_factory.h"
+#include "display/sysfs/backlight_choice.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include "fakes/display_log_capture.h"
+#include "fakes/fake_sysfs.h"
 #include "fakes/lcd_test_support.h"
 
 #include <QDBusConnection>
@@ -142,32 +145,17 @@ struct FakeDevice {
     const char* maxBrightness;  // nullptr: no max_brightness file
 };
 
-// A sysfs tree shaped like the real one: devices live elsewhere and class/backlight holds links to
-// them, and every attribute ends in a newline.
-class FakeSysfs {
-public:
-    QString Root() const { return FDir.path(); }
-    QString BacklightDir() const { return FDir.filePath(QStringLiteral("class/backlight")); }
-
-    void MakeBacklightDir() { ASSERT_TRUE(QDir().mkpath(BacklightDir())); }
-
-    void Add(const FakeDevice& device) {
-        MakeBacklightDir();
-        const QString name = QString::fromUtf8(device.name);
-        const QString real = FDir.filePath(QStringLiteral("devices/") + name);
-        ASSERT_TRUE(QDir().mkpath(real));
-        if (device.type != nullptr) {
-            WriteFile(real + QStringLiteral("/type"), QByteArray(device.type) + '\n');
-        }
-        if (device.maxBrightness != nullptr) {
-            WriteFile(real + QStringLiteral("/max_brightness"), QByteArray(device.maxBrightness) + '\n');
-        }
-        ASSERT_TRUE(QFile::link(real, BacklightDir() + u'/' + name));
+// Adds the device as on a real machine: it lives under devices/ and class/backlight holds a link.
+void Add(FakeSysfs& sysfs, const FakeDevice& device) {
+    FakeSysfs::TAttributes attributes;
+    if (device.type != nullptr) {
+        attributes.emplace_back("type", device.type);
     }
-
-private:
-    QTemporaryDir FDir;
-};
+    if (device.maxBrightness != nullptr) {
+        attributes.emplace_back("max_brightness", device.maxBrightness);
+    }
+    sysfs.AddBacklight(device.name, attributes);
+}
 
 struct ChoiceCase {
     const char* name;
@@ -185,7 +173,7 @@ TEST_P(ChooseBacklightDeviceTest, PicksTheDeviceACarefulDesktopWould) {
         sysfs.MakeBacklightDir();
     }
     for (const FakeDevice& device : GetParam().devices) {
-        sysfs.Add(device);
+        Add(sysfs, device);
     }
     EXPECT_EQ(ChooseBacklightDevice(sysfs.BacklightDir(), QString::fromUtf8(GetParam().requested)),
               QString::fromUtf8(GetParam().expected));
@@ -230,7 +218,7 @@ QDBusConnection NoBus() {
 
 TEST(CreateLcdDeviceTest, SimulatedOnRequestEvenWithABacklight) {
     FakeSysfs sysfs;
-    sysfs.Add({"intel_backlight", "raw", "96000"});
+    Add(sysfs, {"intel_backlight", "raw", "96000"});
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("panel"));
     const auto device = CreateLcdDevice(sysfs.Root(), QStringLiteral("simulated"), state, NoBus());
@@ -263,7 +251,7 @@ TEST(CreateLcdDeviceTest, LogsWhichPanelIsUsedAndWhy) {
     }
     {
         FakeSysfs sysfs;
-        sysfs.Add({"acpi_video0", "firmware", "0"});  // unusable: the folder has devices, none to drive
+        Add(sysfs, {"acpi_video0", "firmware", "0"});  // unusable: the folder has devices, none to drive
         DisplayLogCapture log;
         EXPECT_EQ(CreateLcdDevice(sysfs.Root(), QString(), state, NoBus())->Name(), QStringLiteral("unavailable"));
         EXPECT_TRUE(log.Lines().contains(
@@ -275,8 +263,8 @@ TEST(CreateLcdDeviceTest, LogsWhichPanelIsUsedAndWhy) {
 // The chosen device is the one driven, and the log names it once.
 TEST(CreateLcdDeviceTest, DrivesTheChosenBacklight) {
     FakeSysfs sysfs;
-    sysfs.Add({"acpi_video0", "firmware", "15"});
-    sysfs.Add({"intel_backlight", "raw", "96000"});
+    Add(sysfs, {"acpi_video0", "firmware", "15"});
+    Add(sysfs, {"intel_backlight", "raw", "96000"});
     const QString chosen = sysfs.BacklightDir() + QStringLiteral("/acpi_video0/brightness");
     const QString other = sysfs.BacklightDir() + QStringLiteral("/intel_backlight/brightness");
     WriteFile(chosen, "3\n");

@@ -1,7 +1,7 @@
 #include "display/sys_display_factory.h"
 
 #include "display/gamma_ramp.h"
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include "fakes/private_x_server.h"
 

@@ -1,8 +1,9 @@
-#include "display/sysfs_backlight.h"
+#include "display/sysfs/sysfs_backlight.h"
 
-#include "display/lcd_device.h"
+#include "display/sys_display_factory.h"
 
 #include "fakes/display_log_capture.h"
+#include "fakes/fake_sysfs.h"
 #include "fakes/lcd_test_support.h"
 #include "fakes/private_bus.h"
 
@@ -121,32 +122,32 @@ QDBusConnection NoBus() {
     return QDBusConnection(QStringLiteral("sysfs-backlight-test-no-bus"));
 }
 
-// One backlight device in a sysfs-like tree of its own (<root>/class/backlight/<name>), its
-// attributes ending in a newline as the kernel writes them. Nothing given, no file.
+// One backlight device in a sysfs tree of its own (<root>/class/backlight/<name>), of type raw.
+// Nothing given, no file.
 class FakeBacklight {
 public:
     FakeBacklight(std::optional<QByteArray> max, std::optional<QByteArray> brightness,
-                  const QString& name = QStringLiteral("intel_backlight"))
-        : FDir(FRoot.filePath(QStringLiteral("class/backlight/") + name)) {
-        EXPECT_TRUE(QDir().mkpath(FDir));
-        WriteFile(FDir + QStringLiteral("/type"), "raw\n");
+                  const QByteArray& name = "intel_backlight")
+        : FDir(FSysfs.BacklightDevice(name)) {
+        FakeSysfs::TAttributes attributes{{"type", "raw"}};
         if (max) {
-            WriteFile(FDir + QStringLiteral("/max_brightness"), *max + '\n');
+            attributes.emplace_back("max_brightness", *max);
         }
         if (brightness) {
-            WriteFile(BrightnessFile(), *brightness + '\n');
+            attributes.emplace_back("brightness", *brightness);
         }
+        FSysfs.AddBacklight(name, attributes, FakeSysfs::Placement::InPlace);
     }
 
-    QString Root() const { return FRoot.path(); }
+    QString Root() const { return FSysfs.Root(); }
     const QString& Dir() const { return FDir; }
     QString BrightnessFile() const { return FDir + QStringLiteral("/brightness"); }
     QByteArray Brightness() const { return ReadFile(BrightnessFile()).trimmed(); }
     // As the brightness keys would, behind the program's back.
-    void SetBrightness(const QByteArray& raw) const { WriteFile(BrightnessFile(), raw + '\n'); }
+    void SetBrightness(const QByteArray& raw) const { FakeSysfs::SetAttribute(FDir, "brightness", raw); }
 
 private:
-    QTemporaryDir FRoot;
+    FakeSysfs FSysfs;
     QString FDir;
 };
 
@@ -400,7 +401,7 @@ protected:
 };
 
 TEST_F(SysfsBacklightLogindTest, AsksLogindForTheDeviceAndRawStep) {
-    const FakeBacklight fake("96000", "48000", QStringLiteral("acpi_video0"));
+    const FakeBacklight fake("96000", "48000", "acpi_video0");
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
     SysfsBacklight device(fake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));

@@ -1,4 +1,4 @@
-#include "display/xrandr_gamma_ramp.h"
+#include "display/x11/xrandr_gamma_ramp.h"
 
 #include "fakes/private_x_server.h"
 

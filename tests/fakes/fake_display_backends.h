@@ -127,6 +127,7 @@ class BorrowedScreenSaverProbe final : public ScreenSaverProbe {
 public:
     explicit BorrowedScreenSaverProbe(ScreenSaverProbe& target) : FTarget(target) {}
     bool Running() override { return FTarget.Running(); }
+    bool Available() const override { return FTarget.Available(); }
 
 private:
     ScreenSaverProbe& FTarget;

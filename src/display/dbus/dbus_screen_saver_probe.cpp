@@ -1,5 +1,6 @@
-#include "display/dbus_screen_saver_probe.h"
+#include "display/dbus/dbus_screen_saver_probe.h"
 
+#include "bus_daemon_proxy.h"
 #include "display/display_log.h"
 
 #include <QDBusError>
@@ -11,6 +12,15 @@
 namespace {
 
 const QString ActiveChanged = QStringLiteral("ActiveChanged");
+
+// GetActive of one screen-saver service, answered later. Asking must not start a screen saver
+// that the desktop has not started, and a generated proxy cannot leave auto-start out.
+QDBusPendingReply<bool> AskGetActive(const QDBusConnection& bus, const QString& service, const QString& path,
+                                     const QString& interface) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetActive"));
+    call.setAutoStartService(false);
+    return bus.asyncCall(call);
+}
 
 }  // namespace
 
@@ -25,6 +35,9 @@ DBusScreenSaverProbe::DBusScreenSaverProbe(const QDBusConnection& sessionBus, QO
         qCInfo(lcDisplay) << "Screen saver: no session bus -" << FBus.lastError().message();
         return;
     }
+
+    FBusDaemon = new TBusDaemonProxy(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     FBus, this);
 
     // Watch first, ask afterwards: an owner change after the question then always reaches us.
     FWatcher = new QDBusServiceWatcher(this);
@@ -59,11 +72,7 @@ bool DBusScreenSaverProbe::Available() const {
 }
 
 void DBusScreenSaverProbe::AskHasOwner(TService& service) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    call << service.Name;
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(FBusDaemon->NameHasOwner(service.Name), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &service](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<bool> reply = *w;
@@ -81,12 +90,9 @@ void DBusScreenSaverProbe::AskHasOwner(TService& service) {
 }
 
 void DBusScreenSaverProbe::AskActive(TService& service) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service.Name, service.Path, service.Interface, QStringLiteral("GetActive"));
-    // Asking must not start a screen saver that the desktop has not started.
-    call.setAutoStartService(false);
     const std::uint32_t generation = ++service.Generation;
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(AskGetActive(FBus, service.Name, service.Path, service.Interface), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, &service, generation](QDBusPendingCallWatcher* w) {
                 w->deleteLater();

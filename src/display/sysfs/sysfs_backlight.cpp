@@ -1,9 +1,9 @@
-#include "display/sysfs_backlight.h"
+#include "display/sysfs/sysfs_backlight.h"
 
 #include "display/display_log.h"
+#include "logind_session_proxy.h"
 
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -20,13 +20,9 @@ qint64 RoundedQuotient(qint64 numerator, qint64 denominator) {
     return (2 * numerator + denominator) / (2 * denominator);
 }
 
-QDBusMessage SetBrightnessCall(const QString& device, int raw) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
-        QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetBrightness"));
-    call << QStringLiteral("backlight") << device << static_cast<uint>(raw);
-    return call;
-}
+const QString LogindService = QStringLiteral("org.freedesktop.login1");
+const QString LogindSessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+const QString BacklightSubsystem = QStringLiteral("backlight");
 
 }  // namespace
 
@@ -34,15 +30,16 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
     : QObject(parent),
       FDeviceDir(QDir::cleanPath(deviceDir)),
       FName(QFileInfo(FDeviceDir).fileName()),
-      FBus(systemBus),
       FUseLogind(systemBus.isConnected()) {
-    if (!FUseLogind) {
+    if (FUseLogind) {
+        FLogind = new TLogindSessionProxy(LogindService, LogindSessionPath, systemBus, this);
+    } else {
         qCInfo(lcDisplay).noquote() << QStringLiteral(
                                            "Backlight %1: not connected to logind; writing %2/brightness directly")
                                            .arg(FName, FDeviceDir);
     }
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
-    const auto raw = ReadAttribute(QStringLiteral("brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
+    const auto raw = ReadNumberAttribute(QStringLiteral("brightness"));
     if (max && raw) {
         FAC = FDC = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
     }
@@ -50,7 +47,8 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
 
 SysfsBacklight::~SysfsBacklight() {
     if (FWaiting && FUseLogind) {
-        FBus.send(SetBrightnessCall(FName, *FWaiting));
+        // The answer would come to nobody.
+        FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(*FWaiting));
     }
 }
 
@@ -59,13 +57,13 @@ QString SysfsBacklight::Name() const {
 }
 
 int SysfsBacklight::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     return max ? LevelList(*max, levels) : 0;
 }
 
 bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
-    const auto raw = max ? ReadAttribute(QStringLiteral("brightness")) : std::nullopt;
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
+    const auto raw = max ? ReadNumberAttribute(QStringLiteral("brightness")) : std::nullopt;
     if (!raw) {
         return false;
     }
@@ -107,14 +105,14 @@ void SysfsBacklight::SetOnBattery(bool onBattery) {
         return;
     }
     FOnBattery = onBattery;
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     if (!max || *max <= 0) {
         return;
     }
     const int raw = PercentToRaw(FOnBattery ? FDC : FAC, *max);
     // A write still on its way would land after this comparison and leave the other source's value
     // on the panel, so with one pending the new value always queues behind it.
-    if (!FInFlight && ReadAttribute(QStringLiteral("brightness")) == raw) {
+    if (!FInFlight && ReadNumberAttribute(QStringLiteral("brightness")) == raw) {
         return;
     }
     Write(raw);
@@ -157,7 +155,7 @@ int SysfsBacklight::RawToPercent(int raw, int maxBrightness) {
     return static_cast<int>(RoundedQuotient(qint64{100} * std::clamp(raw, 0, maxBrightness), maxBrightness));
 }
 
-std::optional<int> SysfsBacklight::ReadAttribute(const QString& attribute) {
+std::optional<int> SysfsBacklight::ReadNumberAttribute(const QString& attribute) {
     const QString path = FDeviceDir + u'/' + attribute;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -177,7 +175,7 @@ std::optional<int> SysfsBacklight::ReadAttribute(const QString& attribute) {
 }
 
 bool SysfsBacklight::Show(int percent) {
-    const auto max = ReadAttribute(QStringLiteral("max_brightness"));
+    const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     if (!max) {
         return false;
     }
@@ -204,7 +202,8 @@ bool SysfsBacklight::Write(int raw) {
 void SysfsBacklight::SendToLogind(int raw) {
     // Asynchronous: logind may take its time (or the bus may hang), and the panel is set from the
     // user-interface thread.
-    auto* call = new QDBusPendingCallWatcher(FBus.asyncCall(SetBrightnessCall(FName, raw)), this);
+    auto* call =
+        new QDBusPendingCallWatcher(FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(raw)), this);
     FInFlight = raw;
     connect(call, &QDBusPendingCallWatcher::finished, this, &SysfsBacklight::LogindAnswered);
 }

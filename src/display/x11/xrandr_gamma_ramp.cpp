@@ -1,7 +1,7 @@
-#include "display/xrandr_gamma_ramp.h"
+#include "display/x11/xrandr_gamma_ramp.h"
 
 #include "display/display_log.h"
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -73,7 +73,7 @@ XRandrGammaRamp::XRandrGammaRamp(Display* display) {
     if (!HasRandr13(display)) {
         return;
     }
-    _display = display;
+    FDisplay = display;
 
     ScreenResourcesPtr resources(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
     if (!resources) {
@@ -92,26 +92,26 @@ XRandrGammaRamp::XRandrGammaRamp(Display* display) {
         }
         // The ramp is kept at the CRTC's own size, so putting it back loses nothing.
         const int size = gamma->size;
-        _crtcs.push_back({crtc, size, std::vector<unsigned short>(gamma->red, gamma->red + size),
+        FCrtcs.push_back({crtc, size, std::vector<unsigned short>(gamma->red, gamma->red + size),
                           std::vector<unsigned short>(gamma->green, gamma->green + size),
                           std::vector<unsigned short>(gamma->blue, gamma->blue + size)});
     }
-    if (_crtcs.empty() || XConnectionLost()) {
+    if (FCrtcs.empty() || XConnectionLost()) {
         qCInfo(lcDisplay) << "No CRTC of the X screen has a gamma ramp; gamma ramps are unavailable";
     } else {
-        qCInfo(lcDisplay) << "Saved the gamma ramps of" << _crtcs.size() << "CRTC(s), first of size"
-                          << _crtcs.front().size;
+        qCInfo(lcDisplay) << "Saved the gamma ramps of" << FCrtcs.size() << "CRTC(s), first of size"
+                          << FCrtcs.front().size;
     }
 }
 
 XRandrGammaRamp::~XRandrGammaRamp() = default;
 
 bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
-    if (_crtcs.empty() || XConnectionLost()) {
+    if (FCrtcs.empty() || XConnectionLost()) {
         return false;
     }
-    const TCrtcRamp& first = _crtcs.front();
-    GammaPtr gamma(XRRGetCrtcGamma(_display, first.crtc));
+    const TCrtcRamp& first = FCrtcs.front();
+    GammaPtr gamma(XRRGetCrtcGamma(FDisplay, first.crtc));
     if (!gamma || gamma->size <= 0) {
         qCWarning(lcDisplay) << "The gamma ramp of CRTC" << first.crtc << "could not be read";
         return false;
@@ -123,26 +123,26 @@ bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
 }
 
 bool XRandrGammaRamp::Write(const TGammaRamp& ramp) {
-    if (_crtcs.empty() || XConnectionLost()) {
+    if (FCrtcs.empty() || XConnectionLost()) {
         return false;
     }
-    for (const TCrtcRamp& crtc : _crtcs) {
+    for (const TCrtcRamp& crtc : FCrtcs) {
         const std::vector<std::uint16_t> red = ResampleRampChannel(ramp, 0, crtc.size);
         const std::vector<std::uint16_t> green = ResampleRampChannel(ramp, 1, crtc.size);
         const std::vector<std::uint16_t> blue = ResampleRampChannel(ramp, 2, crtc.size);
-        SetCrtcGamma(_display, crtc.crtc, crtc.size, red.data(), green.data(), blue.data());
+        SetCrtcGamma(FDisplay, crtc.crtc, crtc.size, red.data(), green.data(), blue.data());
     }
-    XFlush(_display);
+    XFlush(FDisplay);
     return true;
 }
 
 void XRandrGammaRamp::RestoreSaved() {
-    if (_crtcs.empty() || XConnectionLost()) {
+    if (FCrtcs.empty() || XConnectionLost()) {
         return;
     }
-    for (const TCrtcRamp& crtc : _crtcs) {
-        SetCrtcGamma(_display, crtc.crtc, crtc.size, crtc.red.data(), crtc.green.data(), crtc.blue.data());
+    for (const TCrtcRamp& crtc : FCrtcs) {
+        SetCrtcGamma(FDisplay, crtc.crtc, crtc.size, crtc.red.data(), crtc.green.data(), crtc.blue.data());
     }
-    XFlush(_display);
-    qCInfo(lcDisplay) << "Put back the saved gamma ramps of" << _crtcs.size() << "CRTC(s)";
+    XFlush(FDisplay);
+    qCInfo(lcDisplay) << "Put back the saved gamma ramps of" << FCrtcs.size() << "CRTC(s)";
 }

@@ -1,4 +1,4 @@
-#include "display/sysfs_power_source.h"
+#include "display/sysfs/sysfs_power_source.h"
 
 #include "display/display_log.h"
 
@@ -33,7 +33,7 @@ int OpenAttribute(const QByteArray& supplyDir, const char* name) {
 // Reads a sysfs attribute from its start into buf, without the trailing newline. A sysfs file
 // read from offset 0 is generated afresh, so the open descriptor serves every poll. Returns false
 // when nothing could be read: the device went away (ENODEV), or the file is not a file.
-bool ReadAttribute(int fd, char (&buf)[AttributeBufferSize], std::string_view& value) {
+bool ReadOpenAttribute(int fd, char (&buf)[AttributeBufferSize], std::string_view& value) {
     if (fd < 0) {
         return false;
     }
@@ -60,7 +60,7 @@ QByteArray ReadAttributeOnce(const QByteArray& supplyDir, const char* name) {
     }
     char buf[AttributeBufferSize];
     std::string_view value;
-    const bool ok = ReadAttribute(fd, buf, value);
+    const bool ok = ReadOpenAttribute(fd, buf, value);
     ::close(fd);
     return ok ? QByteArray(value.data(), static_cast<qsizetype>(value.size())) : QByteArray();
 }
@@ -241,7 +241,7 @@ std::uint8_t SysfsPowerSource::Evaluate(bool& readFailed) const {
         if (supply.Battery) {
             continue;
         }
-        if (!ReadAttribute(supply.OnlineFd, buf, value)) {
+        if (!ReadOpenAttribute(supply.OnlineFd, buf, value)) {
             readFailed = true;
         } else if (value != "0") {
             return AC_LINE_ONLINE;
@@ -256,7 +256,7 @@ std::uint8_t SysfsPowerSource::Evaluate(bool& readFailed) const {
             continue;
         }
         if (supply.PresentFd >= 0) {
-            if (!ReadAttribute(supply.PresentFd, buf, value)) {
+            if (!ReadOpenAttribute(supply.PresentFd, buf, value)) {
                 readFailed = true;
                 continue;
             }
@@ -264,7 +264,7 @@ std::uint8_t SysfsPowerSource::Evaluate(bool& readFailed) const {
                 continue;  // an empty bay
             }
         }
-        if (!ReadAttribute(supply.StatusFd, buf, value)) {
+        if (!ReadOpenAttribute(supply.StatusFd, buf, value)) {
             readFailed = true;
         } else if (value == "Discharging") {
             discharging = true;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDBusPendingCallWatcher;
+class TLogindSessionProxy;
 
 // The panel behind one device of /sys/class/backlight.
 //
@@ -56,7 +57,8 @@ public:
     static int RawToPercent(int raw, int maxBrightness);
 
 private:
-    std::optional<int> ReadAttribute(const QString& attribute);
+    // The number an attribute of the device holds; nothing (logged once) when it does not read.
+    std::optional<int> ReadNumberAttribute(const QString& attribute);
     bool Show(int percent);
     bool Write(int raw);
     void SendToLogind(int raw);
@@ -66,7 +68,7 @@ private:
 
     QString FDeviceDir;
     QString FName;
-    QDBusConnection FBus;
+    TLogindSessionProxy* FLogind = nullptr;  // made when there is a system bus
     bool FUseLogind;
     bool FOnBattery = false;
     std::uint8_t FAC = 0;

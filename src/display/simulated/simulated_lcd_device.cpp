@@ -1,4 +1,4 @@
-#include "display/simulated_lcd_device.h"
+#include "display/simulated/simulated_lcd_device.h"
 
 #include "display/display_log.h"
 

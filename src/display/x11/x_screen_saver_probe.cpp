@@ -1,10 +1,10 @@
-#include "display/x_screen_saver_probe.h"
+#include "display/x11/x_screen_saver_probe.h"
 
 #include "display/display_log.h"
 
 #include <QSocketNotifier>
 
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 // Xlib's macros (None, Bool, Status) clash with Qt's names; it comes last.
 #include <X11/Xlib.h>

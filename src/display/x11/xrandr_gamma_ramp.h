@@ -24,6 +24,6 @@ public:
 private:
     struct TCrtcRamp;
 
-    _XDisplay* _display = nullptr;
-    std::vector<TCrtcRamp> _crtcs;  // every CRTC with a gamma ramp, with its ramp at creation
+    _XDisplay* FDisplay = nullptr;
+    std::vector<TCrtcRamp> FCrtcs;  // every CRTC with a gamma ramp, with its ramp at creation
 };

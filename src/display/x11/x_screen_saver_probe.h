@@ -21,7 +21,7 @@ public:
     bool Running() override;
 
     // Whether the X server has the extension.
-    bool Available() const;
+    bool Available() const override;
 
 private:
     // Handles every event that is waiting on the connection, read or not yet read.

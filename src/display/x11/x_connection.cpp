@@ -1,6 +1,8 @@
-#include "display/x_connection.h"
+#include "display/x11/x_connection.h"
 
 #include "display/display_log.h"
+
+#include <QProcessEnvironment>
 
 #include <X11/Xlib.h>
 
@@ -42,4 +44,28 @@ void WatchXConnection(Display* display) {
 
 bool XConnectionLost() {
     return Lost;
+}
+
+_XDisplay* TXConnection::Shared(TXConnection*& connection, const QProcessEnvironment& environment) {
+    if (connection != nullptr) {
+        return connection->FDisplay;
+    }
+    Display* x = nullptr;
+    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+        x = XOpenDisplay(environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
+        if (x) {
+            WatchXConnection(x);
+        } else {
+            qCInfo(lcDisplay, "cannot open the X display; no gamma ramp and no X screen-saver state");
+        }
+    }
+    connection = new TXConnection(x);
+    return x;
+}
+
+TXConnection::~TXConnection() {
+    if (FDisplay && !XConnectionLost()) {
+        XCloseDisplay(FDisplay);
+    }
 }

@@ -11,6 +11,7 @@
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
+class TBusDaemonProxy;
 
 // The screen saver's state from the session bus: org.freedesktop.ScreenSaver (KDE and others) or
 // org.gnome.ScreenSaver. The state is asked once without waiting and then followed through the
@@ -25,7 +26,7 @@ public:
     bool Running() override;
 
     // Whether one of the services is on the bus; when none is, another probe is used instead.
-    bool Available() const;
+    bool Available() const override;
 
 private Q_SLOTS:
     void OnFreedesktopActiveChanged(bool active);
@@ -50,4 +51,5 @@ private:
     QDBusConnection FBus;
     std::array<TService, 2> FServices;
     QDBusServiceWatcher* FWatcher = nullptr;
+    TBusDaemonProxy* FBusDaemon = nullptr;
 };

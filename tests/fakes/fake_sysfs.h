@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
+
+// A sysfs tree of the test's making in a temporary folder (the backends' "/sys"), shaped like the
+// real one: every attribute ends in a newline, as the kernel writes it, and is rewritten in place,
+// as the kernel's attribute keeps its inode. Nothing exists until a test adds it.
+class FakeSysfs {
+public:
+    // Attribute name and contents (without the newline), in the order they are written.
+    using TAttributes = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    // An attribute given this value becomes a folder, which opens but cannot be read.
+    static inline const QByteArray Unreadable = QByteArrayLiteral("<folder>");
+
+    // Where a backlight device's folder lies: under devices/ with a link to it in class/backlight,
+    // as on a real machine, or in class/backlight itself.
+    enum class Placement { Linked, InPlace };
+
+    QString Root() const { return FDir.path(); }
+
+    // class/power_supply/<name>
+    QString SupplyDir() const;
+    void MakeSupplyDir();
+    void AddSupply(const QByteArray& name, const TAttributes& attributes);
+    void SetSupplyAttribute(const QByteArray& supply, const QByteArray& attribute, const QByteArray& value);
+    void RemoveSupply(const QByteArray& supply);
+
+    // class/backlight/<name>
+    QString BacklightDir() const;
+    void MakeBacklightDir();
+    void AddBacklight(const QByteArray& name, const TAttributes& attributes, Placement placement = Placement::Linked);
+    // The device's folder as the backends see it, through class/backlight.
+    QString BacklightDevice(const QByteArray& name) const;
+
+    // Writes one attribute into folder, making the folder first.
+    static void SetAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value);
+
+private:
+    QTemporaryDir FDir;
+};
