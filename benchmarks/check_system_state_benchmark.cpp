@@ -32,7 +32,7 @@ void BM_CheckSystemState(benchmark::State& state) {
     Put(root.filePath(QStringLiteral("class/power_supply/BAT0/present")), "1\n");
     Put(root.filePath(QStringLiteral("class/power_supply/BAT0/status")), "Charging\n");
 
-    TSysDisplay display(std::make_unique<UnavailableLcdDevice>(), std::make_unique<SysfsPowerSource>(root.path()),
+    TSysDisplay display(std::make_unique<TUnavailableLcdDevice>(), std::make_unique<TSysfsPowerSource>(root.path()),
                         nullptr, nullptr);
     for (auto _ : state) {
         display.CheckSystemState();

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     // close the window the normal way (panel restored, settings written).
     TUnixSignals signals({SIGINT, SIGTERM, SIGHUP});
 
-    SystemClock clock;
+    TSystemClock clock;
     TSystemProxySource proxy(LocationServiceUrl(environment));
     TDaylumeContext context;
     context.State = &state;

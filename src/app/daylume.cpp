@@ -55,6 +55,12 @@ TDaylume::~TDaylume() {
 
 void TDaylume::SetView(DaylumeView* view) {
     FView = view;
+    if (view == nullptr && FContext.Python != nullptr) {
+        // The console page goes with the window: scripts that still run print nowhere and read
+        // nothing.
+        FContext.Python->GUIIO().SetOutput(nullptr);
+        FContext.Python->GUIIO().SetInputHook({});
+    }
 }
 
 void TDaylume::Create() {
@@ -70,7 +76,7 @@ void TDaylume::Create() {
                 list = FContext.CreateTaskbar(std::move(window));
             }
             if (!list) {
-                list = std::make_unique<UnavailableTaskbarList>();
+                list = std::make_unique<TUnavailableTaskbarList>();
             }
             FTaskBar = std::make_unique<TWin7TaskBar>(this, std::move(list));
         }
@@ -381,6 +387,9 @@ void TDaylume::RefreshTaskbar() {
 }
 
 QString TDaylume::AskForLine() {
+    if (FView == nullptr) {
+        return {};
+    }
     BeginBusy();
     const QString text = FView->AskForLine();
     EndBusy();

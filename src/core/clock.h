@@ -13,7 +13,7 @@ public:
 };
 
 // The machine's clock in the user's time zone.
-class SystemClock final : public Clock {
+class TSystemClock final : public Clock {
 public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
 };

@@ -11,12 +11,12 @@ namespace {
 
 const QDate Epoch(1899, 12, 30);
 
-struct Parts {
+struct TParts {
     std::int64_t days;  // truncated towards zero, as the format's own date part
     std::int64_t time;  // milliseconds since that day's midnight
 };
 
-Parts Split(TDateTime value) {
+TParts Split(TDateTime value) {
     // Far beyond any real date (about 53 million years) the value is held at a bound, and a value
     // that is no number at all counts as the epoch, so that no conversion overflows.
     constexpr double Limit = static_cast<double>(std::int64_t{1} << 62);
@@ -36,7 +36,7 @@ TDateTime Join(std::int64_t days, std::int64_t time) {
 }  // namespace
 
 std::int64_t DateTimeToMSecs(TDateTime value) {
-    const Parts parts = Split(value);
+    const TParts parts = Split(value);
     return parts.days * MSecsPerDay + parts.time;
 }
 
@@ -60,7 +60,7 @@ TDateTime IncMilliSecond(TDateTime value, std::int64_t msecs) {
 }
 
 TDateTime TruncateToMinute(TDateTime value) {
-    const Parts parts = Split(value);
+    const TParts parts = Split(value);
     return Join(parts.days, parts.time - parts.time % MSecsPerMinute);
 }
 

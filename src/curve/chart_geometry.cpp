@@ -44,7 +44,7 @@ TChartGeometry ChartGeometry(const std::vector<std::uint8_t>& curveValues, std::
     }
     g.Apex = {width / 2.0f, height - static_cast<float>(brightnessMax) * g.Sy};
 
-    const float r = kChartDotRadius;
+    const float r = ChartDotRadius;
     float pathSize = 2.0f * r;
     if (curveIndex < 0) {
         g.DotCentre = g.Points.front();

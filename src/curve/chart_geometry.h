@@ -25,9 +25,9 @@ struct TChartRect {
 };
 
 // Tension of every spline the chart draws: the guide arc, the tent that bounds the fill, the fill.
-inline constexpr float kChartTension = 0.5f;
+inline constexpr float ChartTension = 0.5f;
 // Radius of the position dot.
-inline constexpr float kChartDotRadius = 9.0f;
+inline constexpr float ChartDotRadius = 9.0f;
 
 // One paint's worth of chart geometry.
 struct TChartGeometry {

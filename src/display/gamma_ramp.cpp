@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kRampSize = 256;
-constexpr double kMaxLevel = 65535.0;
+constexpr int RampSize = 256;
+constexpr double MaxLevel = 65535.0;
 
 // Output levels are computed in double and may be huge, infinite or (in principle) NaN; converting
 // such a value to an integer is undefined, so it is limited while still a double. NaN gives 0.
@@ -15,7 +15,7 @@ std::uint16_t ClampLevel(double level) {
     if (!(level > 0.0)) {
         return 0;
     }
-    if (level >= kMaxLevel) {
+    if (level >= MaxLevel) {
         return 65535;
     }
     return static_cast<std::uint16_t>(level);  // truncates, as the ramp formulas want
@@ -30,14 +30,14 @@ bool ValidChannel(int channel) {
 TGammaRamp BuildGammaRamp(const TGammaRamp& base, int gamma) {
     const double exponent = std::clamp(gamma, 2, 44) / 10.0;
     TGammaRamp ramp = base;
-    for (int i = 1; i < kRampSize; ++i) {
+    for (int i = 1; i < RampSize; ++i) {
         // (i + 1) / 256 rather than i / 255: input 255 still lands on the full level, and every
         // level above 0 stays lit even for the steepest curve.
-        const double level = std::pow((i + 1) / 256.0, exponent) * kMaxLevel + 0.5;
+        const double level = std::pow((i + 1) / 256.0, exponent) * MaxLevel + 0.5;
         const std::uint16_t value = ClampLevel(std::trunc(level));
         ramp[i] = value;
-        ramp[kRampSize + i] = value;
-        ramp[2 * kRampSize + i] = value;
+        ramp[RampSize + i] = value;
+        ramp[2 * RampSize + i] = value;
     }
     return ramp;
 }
@@ -48,14 +48,14 @@ TGammaRamp BuildColorGammaRamp(const TGammaRamp& base, std::uint32_t color, int 
     const double exponent = std::max(gamma, 1) * 0.1;
     // The scale is deliberately single precision: a colour's levels are pinned to the ones this scale
     // gives, and a double scale moves a few of them by one.
-    const float scale = static_cast<float>(std::pow(kMaxLevel, 1.0 / exponent));
+    const float scale = static_cast<float>(std::pow(MaxLevel, 1.0 / exponent));
     const int intensities[3] = {static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                                 static_cast<int>(color & 0xFF)};
     TGammaRamp ramp = base;
     for (int channel = 0; channel < 3; ++channel) {
-        for (int i = 1; i < kRampSize; ++i) {
+        for (int i = 1; i < RampSize; ++i) {
             const double level = std::pow(intensities[channel] * i / static_cast<double>(scale), exponent);
-            ramp[channel * kRampSize + i] = ClampLevel(std::trunc(level));
+            ramp[channel * RampSize + i] = ClampLevel(std::trunc(level));
         }
     }
     return ramp;
@@ -70,12 +70,12 @@ std::vector<std::uint16_t> ResampleRampChannel(const TGammaRamp& ramp, int chann
     if (size <= 0 || !ValidChannel(channel)) {
         return entries;
     }
-    const std::uint16_t* source = ramp.data() + channel * kRampSize;
+    const std::uint16_t* source = ramp.data() + channel * RampSize;
     entries.resize(static_cast<std::size_t>(size));
     for (int k = 0; k < size; ++k) {
-        const double position = static_cast<double>(k) * kRampSize / size;
-        const int low = std::min(static_cast<int>(position), kRampSize - 1);
-        const int high = std::min(low + 1, kRampSize - 1);
+        const double position = static_cast<double>(k) * RampSize / size;
+        const int low = std::min(static_cast<int>(position), RampSize - 1);
+        const int high = std::min(low + 1, RampSize - 1);
         const double fraction = position - low;
         const double level = source[low] + (source[high] - source[low]) * fraction;
         entries[static_cast<std::size_t>(k)] = ClampLevel(std::round(level));
@@ -87,9 +87,9 @@ void SetRampChannelFrom(TGammaRamp& ramp, int channel, const std::uint16_t* entr
     if (size <= 0 || entries == nullptr || !ValidChannel(channel)) {
         return;
     }
-    std::uint16_t* target = ramp.data() + channel * kRampSize;
-    for (int j = 0; j < kRampSize; ++j) {
-        const double position = static_cast<double>(j) * size / kRampSize;
+    std::uint16_t* target = ramp.data() + channel * RampSize;
+    for (int j = 0; j < RampSize; ++j) {
+        const double position = static_cast<double>(j) * size / RampSize;
         const int low = std::min(static_cast<int>(position), size - 1);
         const int high = std::min(low + 1, size - 1);
         const double fraction = position - low;

@@ -27,7 +27,7 @@ public:
 };
 
 // No gamma ramp to be had (a Wayland session, no display): reads fail, so nothing is written back.
-class UnavailableGammaRamp final : public GammaRamp {
+class TUnavailableGammaRamp final : public GammaRamp {
 public:
     bool Read(TGammaRamp&) override { return false; }
     bool Write(const TGammaRamp&) override { return false; }

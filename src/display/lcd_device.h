@@ -49,7 +49,7 @@ public:
 };
 
 // A panel that cannot be reached: every request fails.
-class UnavailableLcdDevice final : public LcdDevice {
+class TUnavailableLcdDevice final : public LcdDevice {
 public:
     QString Name() const override { return QStringLiteral("unavailable"); }
     int QuerySupportedBrightness(TBRIGHTNESSLIST&) override { return 0; }

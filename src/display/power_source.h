@@ -20,7 +20,7 @@ public:
 
 // A machine whose power source cannot be asked: every question fails, so the battery state
 // stays as it is.
-class UnavailablePowerSource final : public PowerSource {
+class TUnavailablePowerSource final : public PowerSource {
 public:
     std::optional<std::uint8_t> ACLineStatus() override { return std::nullopt; }
 };

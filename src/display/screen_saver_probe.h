@@ -17,7 +17,7 @@ public:
 };
 
 // No way to tell: the screen saver never counts as running. Last in line, it always answers.
-class UnavailableScreenSaverProbe final : public ScreenSaverProbe {
+class TUnavailableScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return false; }
 };

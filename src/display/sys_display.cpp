@@ -4,10 +4,10 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
                          std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                          QObject* owner)
     : QObject(owner),
-      FDevice(device ? std::move(device) : std::make_unique<UnavailableLcdDevice>()),
-      FPower(power ? std::move(power) : std::make_unique<UnavailablePowerSource>()),
-      FScreenSaver(screenSaver ? std::move(screenSaver) : std::make_unique<UnavailableScreenSaverProbe>()),
-      FGammaRamp(gamma ? std::move(gamma) : std::make_unique<UnavailableGammaRamp>()) {
+      FDevice(device ? std::move(device) : std::make_unique<TUnavailableLcdDevice>()),
+      FPower(power ? std::move(power) : std::make_unique<TUnavailablePowerSource>()),
+      FScreenSaver(screenSaver ? std::move(screenSaver) : std::make_unique<TUnavailableScreenSaverProbe>()),
+      FGammaRamp(gamma ? std::move(gamma) : std::make_unique<TUnavailableGammaRamp>()) {
     _SysBrightness = GetSysBrightness();
     GetSysBrightnessList();
     FSysGammaRead = FGammaRamp->Read(FSysGamma);

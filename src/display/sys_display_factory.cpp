@@ -79,7 +79,7 @@ bool SimulatedRequested(TBackendSetup& setup) {
 
 std::unique_ptr<LcdDevice> CreateRequestedSimulatedPanel(TBackendSetup& setup) {
     qCInfo(lcDisplay) << "Simulated panel requested; its state lives in" << setup.SimulatedStateFile;
-    return std::make_unique<SimulatedLcdDevice>(setup.SimulatedStateFile);
+    return std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
 }
 
 bool HasBacklightDevices(TBackendSetup& setup) {
@@ -93,14 +93,14 @@ std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
         // There is a panel, but none we can drive: pretending with a simulated one would hide that.
         qCWarning(lcDisplay).noquote()
             << QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(backlightDir);
-        return std::make_unique<UnavailableLcdDevice>();
+        return std::make_unique<TUnavailableLcdDevice>();
     }
     qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
     // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
     // tree) it would set the machine's own panel of the same name, so there the file is written.
     const QString root = setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
     const bool realSysfs = QDir::cleanPath(root) == u"/sys";
-    return std::make_unique<SysfsBacklight>(
+    return std::make_unique<TSysfsBacklight>(
         QDir(backlightDir).filePath(chosen),
         realSysfs ? setup.SystemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
 }
@@ -108,7 +108,7 @@ std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
 std::unique_ptr<LcdDevice> CreateSimulatedPanel(TBackendSetup& setup) {
     qCInfo(lcDisplay).noquote()
         << QStringLiteral("No backlight device under %1; using the simulated panel").arg(BacklightDir(setup));
-    return std::make_unique<SimulatedLcdDevice>(setup.SimulatedStateFile);
+    return std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
 }
 
 const TBackendEntry<LcdDevice> PanelBackends[] = {
@@ -140,11 +140,11 @@ private:
 };
 
 std::unique_ptr<ScreenSaverProbe> CreateSessionBusProbe(TBackendSetup&) {
-    return std::make_unique<DBusScreenSaverProbe>(QDBusConnection::sessionBus());
+    return std::make_unique<TDBusScreenSaverProbe>(QDBusConnection::sessionBus());
 }
 
 std::unique_ptr<ScreenSaverProbe> CreateNoScreenSaverProbe(TBackendSetup&) {
-    return std::make_unique<UnavailableScreenSaverProbe>();
+    return std::make_unique<TUnavailableScreenSaverProbe>();
 }
 
 const TBackendEntry<ScreenSaverProbe> ScreenSaverBackends[] = {
@@ -153,7 +153,7 @@ const TBackendEntry<ScreenSaverProbe> ScreenSaverBackends[] = {
     {"X11 screen-saver extension",
      [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
      [](TBackendSetup& setup) -> std::unique_ptr<ScreenSaverProbe> {
-         return std::make_unique<XScreenSaverProbe>(TXConnection::Shared(setup.XConnection, setup.Environment));
+         return std::make_unique<TXScreenSaverProbe>(TXConnection::Shared(setup.XConnection, setup.Environment));
      }},
 #endif
     {"none", Always, CreateNoScreenSaverProbe},
@@ -173,7 +173,7 @@ std::unique_ptr<ScreenSaverProbe> CreateScreenSaverProbe(TBackendSetup& setup) {
 // The gamma ramp
 
 std::unique_ptr<GammaRamp> CreateNoGammaRamp(TBackendSetup&) {
-    return std::make_unique<UnavailableGammaRamp>();
+    return std::make_unique<TUnavailableGammaRamp>();
 }
 
 const TBackendEntry<GammaRamp> GammaBackends[] = {
@@ -182,7 +182,7 @@ const TBackendEntry<GammaRamp> GammaBackends[] = {
     {"XRandR on an X11 display",
      [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
      [](TBackendSetup& setup) -> std::unique_ptr<GammaRamp> {
-         return std::make_unique<XRandrGammaRamp>(TXConnection::Shared(setup.XConnection, setup.Environment));
+         return std::make_unique<TXRandrGammaRamp>(TXConnection::Shared(setup.XConnection, setup.Environment));
      }},
 #endif
     {"unavailable", Always, CreateNoGammaRamp},
@@ -208,7 +208,7 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 
     std::unique_ptr<LcdDevice> device = CreateFirstAvailable(PanelBackends, setup);
     // One backend: a machine without a power-supply folder is a desktop and runs on mains.
-    auto power = std::make_unique<SysfsPowerSource>(sysfsRoot);
+    auto power = std::make_unique<TSysfsPowerSource>(sysfsRoot);
     std::unique_ptr<ScreenSaverProbe> screenSaver = CreateScreenSaverProbe(setup);
     std::unique_ptr<GammaRamp> gamma = CreateFirstAvailable(GammaBackends, setup);
 

@@ -25,7 +25,7 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 // (empty means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and
 // DAYLUME_SIMULATED_STATE as simulatedStateFile, empty meaning "$XDG_RUNTIME_DIR/daylume-panel".
 // The device that ChooseBacklightDevice picks is driven through logind on systemBus (see
-// SysfsBacklight); a bus that is not connected, or a sysfsRoot other than "/sys", means writing
+// TSysfsBacklight); a bus that is not connected, or a sysfsRoot other than "/sys", means writing
 // its brightness file directly. "simulated", or a machine without any backlight device, gives the
 // simulated panel; a machine whose backlight devices are all unusable gets the unavailable panel.
 // The choice and why are logged.

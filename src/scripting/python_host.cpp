@@ -62,7 +62,7 @@ PyModuleDef gConsoleModule = {
 
 // One object for all three streams, with the members scripts and the interpreter look for. The
 // streams found at start are kept in sys.old_* and put back at the end.
-constexpr const char* kRedirectSource = R"(
+constexpr const char* RedirectSource = R"(
 import sys
 
 class ConsoleStream:
@@ -82,7 +82,7 @@ sys.old_stdin, sys.old_stdout, sys.old_stderr = sys.stdin, sys.stdout, sys.stder
 sys.stdin = sys.stdout = sys.stderr = ConsoleStream()
 )";
 
-constexpr const char* kRestoreSource = R"(
+constexpr const char* RestoreSource = R"(
 import sys
 for _name in ("stdin", "stdout", "stderr"):
     if hasattr(sys, "old_" + _name):
@@ -172,7 +172,7 @@ void TPython::RedirectStreams() {
     // The class reaches the host functions through two names of its own module.
     if (AddToSysModules(gConsoleModule.m_name, module) &&
         RunInNamespace("from _daylume_console import write as _write, readline as _readline", globals)) {
-        RunInNamespace(kRedirectSource, globals);
+        RunInNamespace(RedirectSource, globals);
     }
     py.Py_DecRef(module);
 }
@@ -184,7 +184,7 @@ void TPython::RestoreStreams() {
         py.PyErr_Clear();
         return;
     }
-    RunInNamespace(kRestoreSource, globals);
+    RunInNamespace(RestoreSource, globals);
     py.Py_DecRef(globals);
 }
 

@@ -31,8 +31,8 @@ bool IsProgressState(std::uint32_t tbpFlags) {
 
 }  // namespace
 
-SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
-                                             TDaylumeService* service, QObject* parent)
+TSessionBusTaskbarList::TSessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
+                                               TDaylumeService* service, QObject* parent)
     : QObject(parent), FBus(sessionBus), FWindow(std::move(window)), FService(service), FSent(ClearedEntry()) {
     FUpdateTimer.setSingleShot(true);
     FUpdateTimer.setInterval(0);
@@ -47,7 +47,7 @@ SessionBusTaskbarList::SessionBusTaskbarList(const QDBusConnection& sessionBus, 
     }
 }
 
-SessionBusTaskbarList::~SessionBusTaskbarList() {
+TSessionBusTaskbarList::~TSessionBusTaskbarList() {
     // The service outlives the taskbar: clicks from now on find no button.
     if (FService) {
         FService->SetThumbButtonHandler({});
@@ -59,26 +59,26 @@ SessionBusTaskbarList::~SessionBusTaskbarList() {
     }
 }
 
-bool SessionBusTaskbarList::Available() const {
+bool TSessionBusTaskbarList::Available() const {
     return FBus.isConnected();
 }
 
-void SessionBusTaskbarList::SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) {
+void TSessionBusTaskbarList::SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) {
     FOnThumbButtonClick = std::move(handler);
 }
 
-HRESULT SessionBusTaskbarList::HrInit() {
+HRESULT TSessionBusTaskbarList::HrInit() {
     return S_OK;
 }
 
-HRESULT SessionBusTaskbarList::SetProgressValue(HWND, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+HRESULT TSessionBusTaskbarList::SetProgressValue(HWND, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
     FCompleted = ullCompleted;
     FTotal = ullTotal;
     ScheduleUpdate();
     return S_OK;
 }
 
-HRESULT SessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
+HRESULT TSessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
     if (!IsProgressState(tbpFlags)) {
         qCInfo(lcTaskbar) << "Taskbar: no progress state" << tbpFlags;
         return E_INVALIDARG;
@@ -88,7 +88,7 @@ HRESULT SessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
     return S_OK;
 }
 
-HRESULT SessionBusTaskbarList::ThumbBarAddButtons(HWND, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
+HRESULT TSessionBusTaskbarList::ThumbBarAddButtons(HWND, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
     if (!FButtonIds.empty()) {
         return E_INVALIDARG;  // the first set stays
     }
@@ -102,7 +102,7 @@ HRESULT SessionBusTaskbarList::ThumbBarAddButtons(HWND, std::uint32_t cButtons, 
     return S_OK;
 }
 
-HRESULT SessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QString&) {
+HRESULT TSessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QString&) {
     if (!FWindow.SetIcon) {
         return E_NOTIMPL;
     }
@@ -116,7 +116,7 @@ HRESULT SessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QS
     return S_OK;
 }
 
-QVariantMap SessionBusTaskbarList::LauncherEntry() const {
+QVariantMap TSessionBusTaskbarList::LauncherEntry() const {
     QVariantMap entry = ClearedEntry();
     const bool shown = FProgressState == TBPF_NORMAL || FProgressState == TBPF_PAUSED || FProgressState == TBPF_ERROR;
     const bool hasPlace = FTotal > 0 && (FCompleted >> 63) == 0;
@@ -129,13 +129,13 @@ QVariantMap SessionBusTaskbarList::LauncherEntry() const {
     return entry;
 }
 
-void SessionBusTaskbarList::ScheduleUpdate() {
+void TSessionBusTaskbarList::ScheduleUpdate() {
     if (!FUpdateTimer.isActive()) {
         FUpdateTimer.start();
     }
 }
 
-void SessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
+void TSessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
     if (!FBus.send(LauncherEntryUpdate(LauncherEntryPath, AppUri, properties))) {
         qCInfo(lcTaskbar) << "Taskbar: cannot send the launcher entry -" << FBus.lastError().message();
         return;
@@ -144,7 +144,7 @@ void SessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
     FSent = properties;
 }
 
-bool SessionBusTaskbarList::TakeThumbButton(std::uint32_t iId) {
+bool TSessionBusTaskbarList::TakeThumbButton(std::uint32_t iId) {
     if (std::find(FButtonIds.begin(), FButtonIds.end(), iId) == FButtonIds.end()) {
         return false;
     }

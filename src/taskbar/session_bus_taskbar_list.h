@@ -42,7 +42,7 @@ struct TTaskbarWindow {
 //
 // The entry is sent only when what it shows changes, once per turn of the event loop however many
 // operations changed it, and once more, cleared, when the taskbar goes away.
-class SessionBusTaskbarList final : public QObject, public TaskbarList {
+class TSessionBusTaskbarList final : public QObject, public TaskbarList {
     Q_OBJECT
 
 public:
@@ -53,9 +53,9 @@ public:
 
     // service: where the thumb buttons' clicks come in, for as long as this taskbar lives; none means
     // no clicks.
-    SessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, TDaylumeService* service = nullptr,
-                          QObject* parent = nullptr);
-    ~SessionBusTaskbarList() override;
+    TSessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, TDaylumeService* service = nullptr,
+                           QObject* parent = nullptr);
+    ~TSessionBusTaskbarList() override;
 
     // The session bus is there.
     bool Available() const override;

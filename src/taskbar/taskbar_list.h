@@ -112,7 +112,7 @@ public:
 };
 
 // No taskbar to talk to.
-class UnavailableTaskbarList final : public TaskbarList {
+class TUnavailableTaskbarList final : public TaskbarList {
 public:
     bool Available() const override { return false; }
 };

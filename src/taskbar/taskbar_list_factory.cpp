@@ -6,7 +6,7 @@ std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus
                                                TDaylumeService* service) {
     if (!sessionBus.isConnected()) {
         qCInfo(lcTaskbar) << "Taskbar: no session bus -" << sessionBus.lastError().message();
-        return std::make_unique<UnavailableTaskbarList>();
+        return std::make_unique<TUnavailableTaskbarList>();
     }
-    return std::make_unique<SessionBusTaskbarList>(sessionBus, std::move(window), service);
+    return std::make_unique<TSessionBusTaskbarList>(sessionBus, std::move(window), service);
 }

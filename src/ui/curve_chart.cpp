@@ -21,12 +21,12 @@
 namespace {
 
 // The chart's colours, as (alpha, red, green, blue).
-const QColor kGuideGreen(0, 100, 0, 255);
-const QColor kDayCentre(255, 0, 0, 200);
-const QColor kDayEdge(255, 255, 0, 160);
-const QColor kNightCentre(0, 0, 255, 200);
-const QColor kNightEdge(0, 255, 255, 120);
-const QColor kFillCentre(255, 255, 255, 180);
+const QColor GuideGreen(0, 100, 0, 255);
+const QColor DayCentre(255, 0, 0, 200);
+const QColor DayEdge(255, 255, 0, 160);
+const QColor NightCentre(0, 0, 255, 200);
+const QColor NightEdge(0, 255, 255, 120);
+const QColor FillCentre(255, 255, 255, 180);
 
 QPointF ToQt(TChartPoint p) {
     return {p.X, p.Y};
@@ -45,16 +45,16 @@ void AddBeziers(QPainterPath& path, const std::vector<TChartPoint>& beziers) {
 // so the blend is laid down as enough stops that the straight pieces between them cannot be told
 // from the curve.
 QGradientStops GammaStops(const QColor& centre, const QColor& edge) {
-    constexpr int kStops = 16;
-    constexpr double kGamma = 2.2;
-    const auto toLinear = [](int c) { return std::pow(c / 255.0, kGamma); };
-    const auto fromLinear = [](double l) { return static_cast<float>(std::pow(l, 1.0 / kGamma)); };
+    constexpr int Stops = 16;
+    constexpr double Gamma = 2.2;
+    const auto toLinear = [](int c) { return std::pow(c / 255.0, Gamma); };
+    const auto fromLinear = [](double l) { return static_cast<float>(std::pow(l, 1.0 / Gamma)); };
     const std::array<double, 3> c0 = {toLinear(centre.red()), toLinear(centre.green()), toLinear(centre.blue())};
     const std::array<double, 3> c1 = {toLinear(edge.red()), toLinear(edge.green()), toLinear(edge.blue())};
     QGradientStops stops;
-    stops.reserve(kStops + 1);
-    for (int i = 0; i <= kStops; ++i) {
-        const double t = static_cast<double>(i) / kStops;
+    stops.reserve(Stops + 1);
+    for (int i = 0; i <= Stops; ++i) {
+        const double t = static_cast<double>(i) / Stops;
         QColor c;
         c.setRgbF(fromLinear(c0[0] + (c1[0] - c0[0]) * t), fromLinear(c0[1] + (c1[1] - c0[1]) * t),
                   fromLinear(c0[2] + (c1[2] - c0[2]) * t),
@@ -67,8 +67,8 @@ QGradientStops GammaStops(const QColor& centre, const QColor& edge) {
 void DrawGuideArc(QPainter& painter, const TChartGeometry& g) {
     const std::array<TChartPoint, 3> through = {g.Points.front(), g.Apex, g.Points.back()};
     QPainterPath arc(ToQt(through[0]));
-    AddBeziers(arc, CardinalSplineBeziers(through, kChartTension));
-    painter.strokePath(arc, QPen(kGuideGreen, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    AddBeziers(arc, CardinalSplineBeziers(through, ChartTension));
+    painter.strokePath(arc, QPen(GuideGreen, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 // The dot's glow fades from the centre colour to the edge colour along every ray from the centre
@@ -99,7 +99,7 @@ QPainterPath TentPath(const TChartGeometry& g, const std::vector<TChartPoint>& a
 // The tent's outline as a polygon: the arc cut into straight pieces that stray from it by no more
 // than a quarter of a device pixel, closed by the baseline from the last point back to the first.
 std::vector<QPointF> TentOutline(const std::vector<TChartPoint>& arc, double scale) {
-    constexpr double kTolerance = 0.25;
+    constexpr double Tolerance = 0.25;
     std::vector<QPointF> outline{ToQt(arc.front())};
     for (std::size_t i = 0; i + 3 < arc.size(); i += 3) {
         const QPointF p0 = ToQt(arc[i]), p1 = ToQt(arc[i + 1]), p2 = ToQt(arc[i + 2]), p3 = ToQt(arc[i + 3]);
@@ -107,7 +107,7 @@ std::vector<QPointF> TentOutline(const std::vector<TChartPoint>& arc, double sca
         // difference over k squared.
         const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
         const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * scale;
-        const int pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / kTolerance))), 1, 256);
+        const int pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / Tolerance))), 1, 256);
         for (int k = 1; k <= pieces; ++k) {
             const double t = static_cast<double>(k) / pieces, u = 1.0 - t;
             outline.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
@@ -138,11 +138,11 @@ void DrawFill(QPainter& painter, const TChartGeometry& g, const QColor& edge) {
     layer.fill(Qt::transparent);
 
     const std::array<TChartPoint, 3> through = {g.Points.front(), g.Apex, g.Points.back()};
-    const std::vector<TChartPoint> arc = CardinalSplineBeziers(through, kChartTension);
+    const std::vector<TChartPoint> arc = CardinalSplineBeziers(through, ChartTension);
     const QPointF apex = ToQt(g.Apex);
     const double reach = 2.0 / scale;  // two device pixels past the outline for the rim's partly covered pixels
 
-    const QGradientStops stops = GammaStops(kFillCentre, edge);
+    const QGradientStops stops = GammaStops(FillCentre, edge);
     // Without antialiasing, triangles that share an edge share its pixels out between them, with
     // neither gaps nor double coverage; and where the pushed-out rims do overlap, replacing rather
     // than blending keeps the translucent colours from piling up.
@@ -178,7 +178,7 @@ void DrawFill(QPainter& painter, const TChartGeometry& g, const QColor& edge) {
     const QRectF around = QRectF(0.0, 0.0, g.Width, g.Height).adjusted(-1.0, -1.0, 1.0, 1.0);
     QPainterPath curve(ToQt(g.Points.front()));
     curve.setFillRule(Qt::OddEvenFill);
-    AddBeziers(curve, ClosedCardinalSplineBeziers(g.Points, kChartTension));
+    AddBeziers(curve, ClosedCardinalSplineBeziers(g.Points, ChartTension));
     curve.closeSubpath();
     QPainterPath tent = TentPath(g, arc);
     curve.addRect(around);
@@ -206,8 +206,8 @@ void DrawCurveChart(QPainter& painter, const QSizeF& area, const TAppState& stat
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
     DrawGuideArc(painter, g);
-    const QColor& edge = g.Daytime ? kDayEdge : kNightEdge;
-    DrawDot(painter, g, g.Daytime ? kDayCentre : kNightCentre, edge);
+    const QColor& edge = g.Daytime ? DayEdge : NightEdge;
+    DrawDot(painter, g, g.Daytime ? DayCentre : NightCentre, edge);
     if (g.DrawFill) {
         DrawFill(painter, g, edge);
     }

@@ -41,7 +41,7 @@ private:
 };
 
 // The widths of the status panels 1 to 3; panel 0 takes the rest on the left.
-constexpr int kStatusPanelWidths[4] = {0, 96, 96, 256};
+constexpr int StatusPanelWidths[4] = {0, 96, 96, 256};
 
 }  // namespace
 
@@ -317,10 +317,10 @@ void TMainForm::ShowLocation(const QString& latitude, const QString& longitude) 
 
 void TMainForm::FormResize() {
     for (int i = 1; i < 4; ++i) {
-        FStatusPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
+        FStatusPanels[i]->setFixedWidth(StatusPanelWidths[i]);
     }
-    FStatusPanels[0]->setFixedWidth(std::max(0, FUi->statusbar->contentsRect().width() - kStatusPanelWidths[1] -
-                                                    kStatusPanelWidths[2] - kStatusPanelWidths[3]));
+    FStatusPanels[0]->setFixedWidth(std::max(0, FUi->statusbar->contentsRect().width() - StatusPanelWidths[1] -
+                                                    StatusPanelWidths[2] - StatusPanelWidths[3]));
 }
 
 void TMainForm::btnCheckManualClick() {

@@ -24,7 +24,7 @@ Q_LOGGING_CATEGORY(lcIcons, "daylume.icons")
 
 // Every size an icon is rendered at: the usual menu, button and panel sizes, and the large ones the
 // window manager and HiDPI screens pick from.
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The pictures by their lower-case name. The resources of a static library are only linked in
 // when someone asks for them, and the first lookup does that. The table comes from the resource
@@ -85,7 +85,7 @@ QIcon ResourceIcon(const QString& name) {
     // its drawn size still covers it at double size on a double-density screen.
     const int largest = std::max(64, 4 * renderer.defaultSize().width());
     QIcon icon;
-    for (const int size : kIconSizes) {
+    for (const int size : IconSizes) {
         if (size <= largest) {
             icon.addPixmap(Render(renderer, size));
         }

@@ -14,29 +14,29 @@ void PrintTo(const TChartPoint& p, std::ostream* os) {
 namespace {
 
 // Float arithmetic in a different order may land a few units in the last place away.
-constexpr float kTolerance = 1e-4f;
+constexpr float Tolerance = 1e-4f;
 
 void ExpectPoint(const TChartPoint& actual, float x, float y) {
-    EXPECT_NEAR(actual.X, x, kTolerance) << "y " << actual.Y;
-    EXPECT_NEAR(actual.Y, y, kTolerance) << "x " << actual.X;
+    EXPECT_NEAR(actual.X, x, Tolerance) << "y " << actual.Y;
+    EXPECT_NEAR(actual.Y, y, Tolerance) << "x " << actual.X;
 }
 
 void ExpectRect(const TChartRect& actual, float left, float top, float width, float height) {
-    EXPECT_NEAR(actual.Left, left, kTolerance);
-    EXPECT_NEAR(actual.Top, top, kTolerance);
-    EXPECT_NEAR(actual.Width, width, kTolerance);
-    EXPECT_NEAR(actual.Height, height, kTolerance);
+    EXPECT_NEAR(actual.Left, left, Tolerance);
+    EXPECT_NEAR(actual.Top, top, Tolerance);
+    EXPECT_NEAR(actual.Width, width, Tolerance);
+    EXPECT_NEAR(actual.Height, height, Tolerance);
 }
 
-const std::vector<std::uint8_t> kFourSlots = {20, 60, 80, 40};
+const std::vector<std::uint8_t> FourSlots = {20, 60, 80, 40};
 
 }  // namespace
 
 TEST(ChartGeometry, FourSlotsOnTheWindowsChartArea) {
-    const TChartGeometry g = ChartGeometry(kFourSlots, 2, 15, 85, 215.0f, 151.0f);
+    const TChartGeometry g = ChartGeometry(FourSlots, 2, 15, 85, 215.0f, 151.0f);
     ASSERT_TRUE(g.Drawable());
-    EXPECT_NEAR(g.Sx, 53.75f, kTolerance);
-    EXPECT_NEAR(g.Sy, 1.51f, kTolerance);
+    EXPECT_NEAR(g.Sx, 53.75f, Tolerance);
+    EXPECT_NEAR(g.Sy, 1.51f, Tolerance);
     ASSERT_EQ(g.Points.size(), 4u);
     ExpectPoint(g.Points[0], 0.0f, 120.8f);
     ExpectPoint(g.Points[1], 53.75f, 60.4f);
@@ -58,7 +58,7 @@ TEST(ChartGeometry, NoCurveNoChart) {
 
 TEST(ChartGeometry, OneSlotSpansTheWholeWidth) {
     const TChartGeometry g = ChartGeometry({50}, 0, 15, 85, 215.0f, 151.0f);
-    EXPECT_NEAR(g.Sx, 215.0f, kTolerance);
+    EXPECT_NEAR(g.Sx, 215.0f, Tolerance);
     ASSERT_EQ(g.Points.size(), 1u);
     ExpectPoint(g.Points[0], 0.0f, 75.5f);
     ExpectPoint(g.DotCentre, 0.0f, 75.5f);
@@ -68,9 +68,9 @@ TEST(ChartGeometry, OneSlotSpansTheWholeWidth) {
 TEST(ChartGeometry, ValuesFromBottomEdgeToAboveTheTop) {
     // 255 only comes from a script; it lies above the chart and is clipped when painted.
     const TChartGeometry g = ChartGeometry({0, 100, 255}, 0, 15, 85, 215.0f, 151.0f);
-    EXPECT_NEAR(g.Points[0].Y, 151.0f, kTolerance);
-    EXPECT_NEAR(g.Points[1].Y, 0.0f, kTolerance);
-    EXPECT_NEAR(g.Points[2].Y, -234.05f, kTolerance);
+    EXPECT_NEAR(g.Points[0].Y, 151.0f, Tolerance);
+    EXPECT_NEAR(g.Points[1].Y, 0.0f, Tolerance);
+    EXPECT_NEAR(g.Points[2].Y, -234.05f, Tolerance);
 }
 
 struct DotCase {
@@ -97,13 +97,13 @@ TEST_P(ChartDot, SitsOnItsSlotWithItsColoursAndGradientEllipse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, ChartDot,
-                         ::testing::Values(DotCase{"BeforeTheFirstSlot", kFourSlots, -1, 0, false, 18.0f},
-                                           DotCase{"FarBeforeTheFirstSlot", kFourSlots, INT_MIN, 0, false, 18.0f},
-                                           DotCase{"FirstSlotRightAfterStart", kFourSlots, 0, 0, true, 18.0f},
-                                           DotCase{"LastSlot", kFourSlots, 3, 3, true, 18.0f},
-                                           DotCase{"IndexEqualToTheSlotCount", kFourSlots, 4, 3, false, 19.0f},
-                                           DotCase{"AfterTheLastSlot", kFourSlots, 5, 3, false, 19.0f},
-                                           DotCase{"FarAfterTheLastSlot", kFourSlots, INT_MAX, 3, false, 19.0f},
+                         ::testing::Values(DotCase{"BeforeTheFirstSlot", FourSlots, -1, 0, false, 18.0f},
+                                           DotCase{"FarBeforeTheFirstSlot", FourSlots, INT_MIN, 0, false, 18.0f},
+                                           DotCase{"FirstSlotRightAfterStart", FourSlots, 0, 0, true, 18.0f},
+                                           DotCase{"LastSlot", FourSlots, 3, 3, true, 18.0f},
+                                           DotCase{"IndexEqualToTheSlotCount", FourSlots, 4, 3, false, 19.0f},
+                                           DotCase{"AfterTheLastSlot", FourSlots, 5, 3, false, 19.0f},
+                                           DotCase{"FarAfterTheLastSlot", FourSlots, INT_MAX, 3, false, 19.0f},
                                            DotCase{"OneSlotAfterIt", {50}, 2, 0, false, 19.0f},
                                            DotCase{"OneSlotIndexOne", {50}, 1, 0, false, 19.0f}),
                          [](const ::testing::TestParamInfo<DotCase>& info) { return info.param.name; });
@@ -119,7 +119,7 @@ class ChartLimits : public ::testing::TestWithParam<LimitsCase> {};
 
 TEST_P(ChartLimits, ApexHeightAndFill) {
     const LimitsCase& c = GetParam();
-    const TChartGeometry g = ChartGeometry(kFourSlots, 2, c.min, c.max, 215.0f, 151.0f);
+    const TChartGeometry g = ChartGeometry(FourSlots, 2, c.min, c.max, 215.0f, 151.0f);
     ExpectPoint(g.Apex, 107.5f, c.apexY);
     EXPECT_EQ(g.DrawFill, c.fill);
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kRed = 0;
-constexpr int kGreen = 1;
-constexpr int kBlue = 2;
+constexpr int Red = 0;
+constexpr int Green = 1;
+constexpr int Blue = 2;
 
 std::uint16_t Entry(const TGammaRamp& ramp, int channel, int i) {
     return ramp[channel * 256 + i];
@@ -51,7 +51,7 @@ TEST(GammaRampTest, PowerLawLevels) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "gamma " << row.gamma << ", entry " << row.entry);
         const TGammaRamp ramp = BuildGammaRamp(Base(), row.gamma);
-        for (int channel : {kRed, kGreen, kBlue}) {
+        for (int channel : {Red, Green, Blue}) {
             EXPECT_EQ(Entry(ramp, channel, row.entry), row.level) << "channel " << channel;
         }
     }
@@ -61,7 +61,7 @@ TEST(GammaRampTest, EveryPowerLawRisesToTheFullLevel) {
     for (int gamma = 2; gamma <= 44; ++gamma) {
         SCOPED_TRACE(testing::Message() << "gamma " << gamma);
         const TGammaRamp ramp = BuildGammaRamp(Base(), gamma);
-        for (int channel : {kRed, kGreen, kBlue}) {
+        for (int channel : {Red, Green, Blue}) {
             EXPECT_EQ(Entry(ramp, channel, 255), 65535) << "channel " << channel;
             for (int i = 2; i < 256; ++i) {
                 ASSERT_GE(Entry(ramp, channel, i), Entry(ramp, channel, i - 1))
@@ -76,9 +76,9 @@ TEST(GammaRampTest, EntryZeroComesFromTheBase) {
     for (const TGammaRamp& ramp :
          {BuildGammaRamp(base, 2), BuildGammaRamp(base, 44), BuildColorGammaRamp(base, 0xFFB96E, 22),
           BuildColorGammaRamp(base, 0x000000, 10), BuildColorGammaRamp(base, 0xFFFFFF, 0)}) {
-        EXPECT_EQ(Entry(ramp, kRed, 0), 111);
-        EXPECT_EQ(Entry(ramp, kGreen, 0), 222);
-        EXPECT_EQ(Entry(ramp, kBlue, 0), 333);
+        EXPECT_EQ(Entry(ramp, Red, 0), 111);
+        EXPECT_EQ(Entry(ramp, Green, 0), 222);
+        EXPECT_EQ(Entry(ramp, Blue, 0), 333);
     }
 }
 
@@ -90,15 +90,15 @@ TEST(GammaRampTest, ColourLevels) {
         std::uint16_t level;
     };
     const std::vector<Row> rows = {
-        {kRed, 1, 3},         {kRed, 50, 16430},   {kRed, 93, 64354},   {kRed, 94, 65535},
-        {kGreen, 128, 64145}, {kBlue, 200, 54557}, {kBlue, 255, 65535},
+        {Red, 1, 3},         {Red, 50, 16430},   {Red, 93, 64354},   {Red, 94, 65535},
+        {Green, 128, 64145}, {Blue, 200, 54557}, {Blue, 255, 65535},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Entry(ramp, row.channel, row.entry), row.level)
             << "channel " << row.channel << " entry " << row.entry;
     }
     for (int i = 94; i < 256; ++i) {
-        EXPECT_EQ(Entry(ramp, kRed, i), 65535) << "red entry " << i;
+        EXPECT_EQ(Entry(ramp, Red, i), 65535) << "red entry " << i;
     }
 }
 
@@ -114,9 +114,9 @@ TEST(GammaRampTest, ColourRampOfHugeGammaSaturates) {
     const TGammaRamp ramp = BuildColorGammaRamp(Base(), 0x00FF01, INT_MAX);
     for (int i = 1; i < 256; ++i) {
         SCOPED_TRACE(testing::Message() << "entry " << i);
-        EXPECT_EQ(Entry(ramp, kRed, i), 0);  // a colour that is off stays off
-        EXPECT_EQ(Entry(ramp, kGreen, i), 65535);
-        EXPECT_EQ(Entry(ramp, kBlue, i), i == 1 ? 1 : 65535);  // 1 to any power is 1
+        EXPECT_EQ(Entry(ramp, Red, i), 0);  // a colour that is off stays off
+        EXPECT_EQ(Entry(ramp, Green, i), 65535);
+        EXPECT_EQ(Entry(ramp, Blue, i), i == 1 ? 1 : 65535);  // 1 to any power is 1
     }
 }
 
@@ -126,14 +126,14 @@ TEST(GammaRampTest, ResamplingRoundTripsThroughCrtcSizes) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         TGammaRamp back;
         back.fill(0);
-        for (int channel : {kRed, kGreen, kBlue}) {
+        for (int channel : {Red, Green, Blue}) {
             const std::vector<std::uint16_t> entries = ResampleRampChannel(original, channel, size);
             ASSERT_EQ(entries.size(), static_cast<std::size_t>(size));
             SetRampChannelFrom(back, channel, entries.data(), size);
         }
         EXPECT_EQ(back, original);
     }
-    for (int channel : {kRed, kGreen, kBlue}) {
+    for (int channel : {Red, Green, Blue}) {
         const std::vector<std::uint16_t> same = ResampleRampChannel(original, channel, 256);
         EXPECT_TRUE(std::equal(same.begin(), same.end(), original.begin() + channel * 256));
     }
@@ -145,7 +145,7 @@ TEST(GammaRampTest, ResamplingInterpolatesBetweenNeighbours) {
     ramp[256 + 1] = 400;
     ramp[256 + 254] = 60000;
     ramp[256 + 255] = 65535;
-    const std::vector<std::uint16_t> up = ResampleRampChannel(ramp, kGreen, 1024);
+    const std::vector<std::uint16_t> up = ResampleRampChannel(ramp, Green, 1024);
     EXPECT_EQ(std::vector<std::uint16_t>(up.begin(), up.begin() + 5),
               (std::vector<std::uint16_t>{0, 100, 200, 300, 400}));
     // Nothing lies beyond the last entry, so the last few hold it.
@@ -154,35 +154,35 @@ TEST(GammaRampTest, ResamplingInterpolatesBetweenNeighbours) {
 
     const std::uint16_t half[128] = {0, 1000};  // the rest 0
     TGammaRamp down = Base();
-    SetRampChannelFrom(down, kBlue, half, 128);
-    EXPECT_EQ(Entry(down, kBlue, 0), 0);
-    EXPECT_EQ(Entry(down, kBlue, 1), 500);
-    EXPECT_EQ(Entry(down, kBlue, 2), 1000);
-    EXPECT_EQ(Entry(down, kBlue, 3), 500);
-    EXPECT_EQ(Entry(down, kRed, 1), 7);  // other colours untouched
+    SetRampChannelFrom(down, Blue, half, 128);
+    EXPECT_EQ(Entry(down, Blue, 0), 0);
+    EXPECT_EQ(Entry(down, Blue, 1), 500);
+    EXPECT_EQ(Entry(down, Blue, 2), 1000);
+    EXPECT_EQ(Entry(down, Blue, 3), 500);
+    EXPECT_EQ(Entry(down, Red, 1), 7);  // other colours untouched
 }
 
 TEST(GammaRampTest, ResamplingDegenerateSizes) {
     const TGammaRamp ramp = Jagged();
-    EXPECT_TRUE(ResampleRampChannel(ramp, kRed, 0).empty());
-    EXPECT_TRUE(ResampleRampChannel(ramp, kRed, -4).empty());
+    EXPECT_TRUE(ResampleRampChannel(ramp, Red, 0).empty());
+    EXPECT_TRUE(ResampleRampChannel(ramp, Red, -4).empty());
     EXPECT_TRUE(ResampleRampChannel(ramp, 3, 256).empty());
     EXPECT_TRUE(ResampleRampChannel(ramp, -1, 256).empty());
-    EXPECT_EQ(ResampleRampChannel(ramp, kGreen, 1), std::vector<std::uint16_t>{Entry(ramp, kGreen, 0)});
+    EXPECT_EQ(ResampleRampChannel(ramp, Green, 1), std::vector<std::uint16_t>{Entry(ramp, Green, 0)});
 
     TGammaRamp target = ramp;
     const std::uint16_t one[1] = {4242};
-    SetRampChannelFrom(target, kRed, one, 0);
-    SetRampChannelFrom(target, kRed, one, -1);
-    SetRampChannelFrom(target, kRed, nullptr, 256);
+    SetRampChannelFrom(target, Red, one, 0);
+    SetRampChannelFrom(target, Red, one, -1);
+    SetRampChannelFrom(target, Red, nullptr, 256);
     SetRampChannelFrom(target, 3, one, 1);
     EXPECT_EQ(target, ramp);
 
-    SetRampChannelFrom(target, kGreen, one, 1);
+    SetRampChannelFrom(target, Green, one, 1);
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(Entry(target, kGreen, i), 4242) << "entry " << i;
+        ASSERT_EQ(Entry(target, Green, i), 4242) << "entry " << i;
     }
-    EXPECT_EQ(Entry(target, kRed, 5), Entry(ramp, kRed, 5));
+    EXPECT_EQ(Entry(target, Red, 5), Entry(ramp, Red, 5));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_P(PowerMachineTest, TellsThePowerSource) {
     for (const TFakeSupply& supply : GetParam().Supplies) {
         AddSupply(sysfs, supply);
     }
-    SysfsPowerSource source(sysfs.Root());
+    TSysfsPowerSource source(sysfs.Root());
     const std::optional<std::uint8_t> status = source.ACLineStatus();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(int{*status}, int{GetParam().Expected});
@@ -115,7 +115,7 @@ TEST(PowerSourceTest, FollowsAttributeChangesThroughTheKeptFiles) {
     AddSupply(sysfs, Mains("AC", "1"));
     AddSupply(sysfs, Battery("BAT0", "Charging"));
     // A long interval: only the kept files are read.
-    SysfsPowerSource source(sysfs.Root(), std::chrono::hours(1));
+    TSysfsPowerSource source(sysfs.Root(), std::chrono::hours(1));
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_ONLINE);
 
     sysfs.SetSupplyAttribute("AC", "online", "0");
@@ -129,7 +129,7 @@ TEST(PowerSourceTest, FollowsAttributeChangesThroughTheKeptFiles) {
 TEST(PowerSourceTest, FollowsSuppliesComingAndGoing) {
     FakeSysfs sysfs;
     AddSupply(sysfs, Battery("BAT0", "Discharging"));
-    SysfsPowerSource source(sysfs.Root(), 0ms);
+    TSysfsPowerSource source(sysfs.Root(), 0ms);
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_OFFLINE);
 
     // A USB-C charger whose supply only exists while it is plugged in.
@@ -147,7 +147,7 @@ TEST(PowerSourceTest, FollowsSuppliesComingAndGoing) {
 TEST(PowerSourceTest, LooksAgainAfterAFailedRead) {
     FakeSysfs sysfs;
     AddSupply(sysfs, Mains("AC", Unreadable));
-    SysfsPowerSource source(sysfs.Root(), 0ms);
+    TSysfsPowerSource source(sysfs.Root(), 0ms);
     EXPECT_EQ(source.ACLineStatus(), AC_LINE_UNKNOWN);
 
     // The list of supplies stays the same, so only the failed read can make the source open the

@@ -157,7 +157,7 @@ TEST_P(DBusScreenSaverServiceTest, AsksOnceThenFollowsTheSignal) {
     saver.Active = true;
     Publish(saver, name);
 
-    DBusScreenSaverProbe probe(FProbeBus);
+    TDBusScreenSaverProbe probe(FProbeBus);
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.Running(); }, WaitMs));
     EXPECT_TRUE(probe.Available());
 
@@ -177,7 +177,7 @@ TEST_F(DBusScreenSaverProbeTest, NotSupportedMeansNotRunning) {
     saver.NotSupported = true;
     Publish(saver, Freedesktop);
 
-    DBusScreenSaverProbe probe(FProbeBus);
+    TDBusScreenSaverProbe probe(FProbeBus);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saver.Calls == 1; }, WaitMs));
     SettleWithSaver();
     EXPECT_TRUE(probe.Available());
@@ -190,7 +190,7 @@ TEST_F(DBusScreenSaverProbeTest, NotSupportedMeansNotRunning) {
 }
 
 TEST_F(DBusScreenSaverProbeTest, FollowsTheServiceComingAndGoing) {
-    DBusScreenSaverProbe probe(FProbeBus);
+    TDBusScreenSaverProbe probe(FProbeBus);
     SettleWithBus();
     EXPECT_FALSE(probe.Available());
     EXPECT_FALSE(probe.Running());
@@ -245,7 +245,7 @@ protected:
 };
 
 TEST_F(XScreenSaverProbeTest, FollowsTheServersScreenSaver) {
-    XScreenSaverProbe probe(FDisplay);
+    TXScreenSaverProbe probe(FDisplay);
     ASSERT_TRUE(probe.Available());
     EXPECT_FALSE(probe.Running());
 
@@ -260,7 +260,7 @@ TEST_F(XScreenSaverProbeTest, FollowsTheServersScreenSaver) {
 
 // The gamma ramps share the connection; their round trips read our events off the socket.
 TEST_F(XScreenSaverProbeTest, SeesEventsReadBySomeoneElseOnTheConnection) {
-    XScreenSaverProbe probe(FDisplay);
+    TXScreenSaverProbe probe(FDisplay);
     ASSERT_TRUE(probe.Available());
     if (QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty()) {
         GTEST_SKIP() << "xset is not installed";
@@ -273,7 +273,7 @@ TEST_F(XScreenSaverProbeTest, SeesEventsReadBySomeoneElseOnTheConnection) {
 }
 
 TEST(XScreenSaverProbeNoDisplayTest, WithoutADisplayNothingRuns) {
-    XScreenSaverProbe probe(nullptr);
+    TXScreenSaverProbe probe(nullptr);
     EXPECT_FALSE(probe.Available());
     EXPECT_FALSE(probe.Running());
 }

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(SimulatedLcdDeviceTest, ListsElevenLevelsAndLeavesTheRestAlone) {
-    SimulatedLcdDevice device(FState);
+    TSimulatedLcdDevice device(FState);
     TBRIGHTNESSLIST levels;
     levels.fill(0xAA);
     ASSERT_EQ(device.QuerySupportedBrightness(levels), 11);
@@ -55,13 +55,13 @@ TEST_F(SimulatedLcdDeviceTest, ListsElevenLevelsAndLeavesTheRestAlone) {
 TEST_F(SimulatedLcdDeviceTest, StateSurvivesIntoASecondInstance) {
     const QString state = FDir.filePath(QStringLiteral("run/user/daylume-panel"));
     {
-        SimulatedLcdDevice writer(state);
+        TSimulatedLcdDevice writer(state);
         ASSERT_TRUE(writer.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 37, 255)));
         EXPECT_EQ(ReadFile(state), QByteArray("ac=37\ndc=255\n"));
         ASSERT_TRUE(writer.SetDisplayBrightness(Brightness(DISPLAYPOLICY_DC, 99, 0)));
         EXPECT_EQ(ReadFile(state), QByteArray("ac=37\ndc=0\n"));
     }
-    SimulatedLcdDevice reader(state);
+    TSimulatedLcdDevice reader(state);
     EXPECT_EQ(Query(reader), (Values{37, 0}));
 }
 
@@ -77,7 +77,7 @@ TEST_P(SimulatedStateFileTest, ReadsWhatReadsAndFiftyForTheRest) {
     if (GetParam().contents) {
         WriteFile(FState, *GetParam().contents);
     }
-    SimulatedLcdDevice device(FState);
+    TSimulatedLcdDevice device(FState);
     EXPECT_EQ(Query(device), GetParam().expected);
 }
 
@@ -107,11 +107,11 @@ class SimulatedPolicyTest : public SimulatedLcdDeviceTest, public ::testing::Wit
 // The panel starts at 50/50 with no file; the request carries 20 for AC and 80 for DC, so each row
 // shows which of the two the policy let through, and an ignored request writes nothing.
 TEST_P(SimulatedPolicyTest, StoresWhatThePolicyNames) {
-    SimulatedLcdDevice device(FState);
+    TSimulatedLcdDevice device(FState);
     EXPECT_EQ(device.SetDisplayBrightness(Brightness(GetParam().policy, 20, 80)), GetParam().accepted);
     EXPECT_EQ(Query(device), GetParam().expected);
     EXPECT_EQ(QFile::exists(FState), GetParam().accepted);
-    SimulatedLcdDevice reread(FState);
+    TSimulatedLcdDevice reread(FState);
     EXPECT_EQ(Query(reread), GetParam().expected);
 }
 
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Simulated, SimulatedPolicyTest,
 TEST_F(SimulatedLcdDeviceTest, UnwritableStateFailsQuietly) {
     const QString blocker = FDir.filePath(QStringLiteral("not-a-folder"));
     WriteFile(blocker, "x");
-    SimulatedLcdDevice device(blocker + QStringLiteral("/panel"));
+    TSimulatedLcdDevice device(blocker + QStringLiteral("/panel"));
     EXPECT_EQ(Query(device), (Values{50, 50}));
     EXPECT_FALSE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 10, 90)));
     EXPECT_EQ(Query(device), (Values{10, 90}));
@@ -272,7 +272,7 @@ TEST(CreateLcdDeviceTest, DrivesTheChosenBacklight) {
     QTemporaryDir dir;
     DisplayLogCapture log;
     const auto device = CreateLcdDevice(sysfs.Root(), QString(), dir.filePath(QStringLiteral("panel")), NoBus());
-    ASSERT_NE(dynamic_cast<SysfsBacklight*>(device.get()), nullptr);
+    ASSERT_NE(dynamic_cast<TSysfsBacklight*>(device.get()), nullptr);
     EXPECT_EQ(device->Name(), QStringLiteral("acpi_video0"));
     EXPECT_EQ(log.Lines().count(QStringLiteral("Backlight device acpi_video0")), 1)
         << log.Lines().join(u'\n').toStdString();
@@ -292,7 +292,7 @@ TEST(CreateLcdDeviceTest, StateFileDefaultsToTheRuntimeFolder) {
     } else {
         qputenv("XDG_RUNTIME_DIR", saved);
     }
-    const auto* simulated = dynamic_cast<const SimulatedLcdDevice*>(device.get());
+    const auto* simulated = dynamic_cast<const TSimulatedLcdDevice*>(device.get());
     ASSERT_NE(simulated, nullptr);
     EXPECT_EQ(simulated->StateFile(), runtime.filePath(QStringLiteral("daylume-panel")));
 }

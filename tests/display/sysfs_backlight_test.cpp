@@ -29,9 +29,9 @@
 
 namespace sysfs_backlight_test {
 
-const QString kLogindService = QStringLiteral("org.freedesktop.login1");
-const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString LogindService = QStringLiteral("org.freedesktop.login1");
+const QString SessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
 struct BrightnessCall {
     QString subsystem;
@@ -107,9 +107,9 @@ namespace {
 
 using sysfs_backlight_test::BrightnessCall;
 using sysfs_backlight_test::FakeLogindSession;
-using sysfs_backlight_test::kLogindService;
-using sysfs_backlight_test::kSessionInterface;
-using sysfs_backlight_test::kSessionPath;
+using sysfs_backlight_test::LogindService;
+using sysfs_backlight_test::SessionInterface;
+using sysfs_backlight_test::SessionPath;
 
 using lcd_test::Brightness;
 using lcd_test::Query;
@@ -177,7 +177,7 @@ class SysfsBacklightLevelsTest : public ::testing::TestWithParam<LevelCase> {};
 // The entries past the count belong to the caller and must keep what it put there.
 TEST_P(SysfsBacklightLevelsTest, ListsOneLevelPerStepOrEveryPercent) {
     const FakeBacklight fake(GetParam().max, "1");
-    SysfsBacklight device(fake.Dir(), NoBus());
+    TSysfsBacklight device(fake.Dir(), NoBus());
     TBRIGHTNESSLIST levels;
     levels.fill(0xAA);
     const std::vector<int>& expected = GetParam().expected;
@@ -187,7 +187,7 @@ TEST_P(SysfsBacklightLevelsTest, ListsOneLevelPerStepOrEveryPercent) {
     EXPECT_EQ(levels[255], 0xAA);
 }
 
-INSTANTIATE_TEST_SUITE_P(SysfsBacklight, SysfsBacklightLevelsTest,
+INSTANTIATE_TEST_SUITE_P(TSysfsBacklight, SysfsBacklightLevelsTest,
                          ::testing::Values(LevelCase{"Ten", "10", Percents(10)},
                                            LevelCase{"EightHalvesRoundUp", "8", {0, 13, 25, 38, 50, 63, 75, 88, 100}},
                                            LevelCase{"Seven", "7", {0, 14, 29, 43, 57, 71, 86, 100}},
@@ -226,7 +226,7 @@ TEST(SysfsBacklightMappingTest, PercentToRaw) {
         {99, 100000000, 99000000},  // past 32 bits on the way
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(SysfsBacklight::PercentToRaw(row.percent, row.max), row.raw) << row.percent << "% of " << row.max;
+        EXPECT_EQ(TSysfsBacklight::PercentToRaw(row.percent, row.max), row.raw) << row.percent << "% of " << row.max;
     }
 }
 
@@ -243,7 +243,7 @@ TEST(SysfsBacklightMappingTest, RawToPercent) {
         {-3, 10, 0},         {11, 10, 100},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(SysfsBacklight::RawToPercent(row.raw, row.max), row.percent) << row.raw << " of " << row.max;
+        EXPECT_EQ(TSysfsBacklight::RawToPercent(row.raw, row.max), row.percent) << row.raw << " of " << row.max;
     }
 }
 
@@ -252,11 +252,11 @@ TEST(SysfsBacklightMappingTest, RawToPercent) {
 TEST(SysfsBacklightMappingTest, AdvertisedLevelsReadBackAsThemselves) {
     for (const int max : {1, 3, 7, 8, 10, 99, 100, 101, 255, 937, 96000, 120000}) {
         TBRIGHTNESSLIST levels{};
-        const int count = SysfsBacklight::LevelList(max, levels);
+        const int count = TSysfsBacklight::LevelList(max, levels);
         for (int i = 0; i < count; ++i) {
-            const int raw = SysfsBacklight::PercentToRaw(levels[i], max);
-            const int expected = levels[i] == 0 ? SysfsBacklight::RawToPercent(1, max) : levels[i];
-            EXPECT_EQ(SysfsBacklight::RawToPercent(raw, max), expected) << int{levels[i]} << "% of " << max;
+            const int raw = TSysfsBacklight::PercentToRaw(levels[i], max);
+            const int expected = levels[i] == 0 ? TSysfsBacklight::RawToPercent(1, max) : levels[i];
+            EXPECT_EQ(TSysfsBacklight::RawToPercent(raw, max), expected) << int{levels[i]} << "% of " << max;
         }
     }
 }
@@ -266,7 +266,7 @@ TEST(SysfsBacklightMappingTest, AdvertisedLevelsReadBackAsThemselves) {
 
 TEST(SysfsBacklightDirectTest, WritesTheRawValueOverTheOldOne) {
     const FakeBacklight fake("96000", "96000");
-    SysfsBacklight device(fake.Dir(), NoBus());
+    TSysfsBacklight device(fake.Dir(), NoBus());
     EXPECT_EQ(device.Name(), QStringLiteral("intel_backlight"));
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 1, 0)));
     EXPECT_EQ(fake.Brightness(), QByteArray("960"));
@@ -278,7 +278,7 @@ TEST(SysfsBacklightDirectTest, WritesTheRawValueOverTheOldOne) {
 // the source changes. The present source's value is what the panel really has, keys included.
 TEST(SysfsBacklightDirectTest, PanelShowsTheValueOfThePresentSource) {
     const FakeBacklight fake("100", "40");
-    SysfsBacklight device(fake.Dir(), NoBus());
+    TSysfsBacklight device(fake.Dir(), NoBus());
     EXPECT_EQ(Query(device), (Values{40, 40}));
 
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 99)));
@@ -310,7 +310,7 @@ TEST(SysfsBacklightDirectTest, PanelShowsTheValueOfThePresentSource) {
 // A device can go away while the program runs (an external monitor's backlight, a driver reload).
 TEST(SysfsBacklightDirectTest, VanishedDeviceFailsQuietly) {
     const FakeBacklight fake("100", "40");
-    SysfsBacklight device(fake.Dir(), NoBus());
+    TSysfsBacklight device(fake.Dir(), NoBus());
     ASSERT_TRUE(QDir(fake.Dir()).removeRecursively());
 
     TBRIGHTNESS b = Brightness(9, 8, 7);
@@ -334,7 +334,7 @@ TEST(SysfsBacklightDirectTest, UnwritableBrightnessIsLoggedOnce) {
     const FakeBacklight fake("100", std::nullopt);
     ASSERT_TRUE(QDir().mkpath(fake.BrightnessFile()));
     DisplayLogCapture log;
-    SysfsBacklight device(fake.Dir(), NoBus());
+    TSysfsBacklight device(fake.Dir(), NoBus());
     TBRIGHTNESS b = Brightness(9, 8, 7);
     EXPECT_FALSE(device.QueryDisplayBrightness(b));
     EXPECT_EQ(b.ucACBrightness, 8);
@@ -358,8 +358,8 @@ protected:
         const QString& address = FDaemon.Address();
 
         FLogind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
-        ASSERT_TRUE(FLogind.registerService(kLogindService));
-        ASSERT_TRUE(FLogind.registerObject(kSessionPath, &FSession, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(FLogind.registerService(LogindService));
+        ASSERT_TRUE(FLogind.registerObject(SessionPath, &FSession, QDBusConnection::ExportAllSlots));
         FBus = QDBusConnection::connectToBus(address, QStringLiteral("backlight"));
         ASSERT_TRUE(FBus.isConnected());
         FSession.FBrightnessFile = FFake.BrightnessFile();
@@ -375,7 +375,7 @@ protected:
     // connection's messages, so a call made on the backlight's connection now is answered after them.
     bool Settle() {
         QDBusPendingCallWatcher marker(FBus.asyncCall(
-            QDBusMessage::createMethodCall(kLogindService, kSessionPath, kSessionInterface, QStringLiteral("Mark"))));
+            QDBusMessage::createMethodCall(LogindService, SessionPath, SessionInterface, QStringLiteral("Mark"))));
         bool answered = false;
         QObject::connect(&marker, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
         return QTest::qWaitFor([&answered] { return answered; }, 5000);
@@ -403,7 +403,7 @@ protected:
 TEST_F(SysfsBacklightLogindTest, AsksLogindForTheDeviceAndRawStep) {
     const FakeBacklight fake("96000", "48000", "acpi_video0");
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    SysfsBacklight device(fake.Dir(), FBus);
+    TSysfsBacklight device(fake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
     ASSERT_TRUE(WaitForCalls(1));
     EXPECT_EQ(FSession.FCalls.front(),
@@ -414,7 +414,7 @@ TEST_F(SysfsBacklightLogindTest, AsksLogindForTheDeviceAndRawStep) {
 // Only one call is in flight; of the requests made meanwhile only the newest is sent after it.
 TEST_F(SysfsBacklightLogindTest, LatestRequestWinsWhileACallIsInFlight) {
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    SysfsBacklight device(FFake.Dir(), FBus);
+    TSysfsBacklight device(FFake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 10, 0)));
     for (const std::uint8_t percent : {20, 30, 60}) {
         ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, percent, 0)));
@@ -434,7 +434,7 @@ TEST_F(SysfsBacklightLogindTest, LatestRequestWinsWhileACallIsInFlight) {
 // logind has acted the device still holds the old value, which must not be taken for the new one.
 TEST_F(SysfsBacklightLogindTest, ReadBackWhileAWriteIsOnItsWayGivesTheNewValue) {
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    SysfsBacklight device(FFake.Dir(), FBus);
+    TSysfsBacklight device(FFake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 0)));
     TBRIGHTNESS read{};
     ASSERT_TRUE(device.QueryDisplayBrightness(read));
@@ -448,7 +448,7 @@ TEST_F(SysfsBacklightLogindTest, ReadBackWhileAWriteIsOnItsWayGivesTheNewValue) 
 // whose answer the program will no longer wait for.
 TEST_F(SysfsBacklightLogindTest, WaitingRequestIsSentWhenTheDeviceGoesAway) {
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    auto device = std::make_unique<SysfsBacklight>(FFake.Dir(), FBus);
+    auto device = std::make_unique<TSysfsBacklight>(FFake.Dir(), FBus);
     ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 10, 10)));
     ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 70, 70)));
     device.reset();
@@ -460,7 +460,7 @@ TEST_F(SysfsBacklightLogindTest, WaitingRequestIsSentWhenTheDeviceGoesAway) {
 // which may equal the new source's, yet the write in flight will change it.
 TEST_F(SysfsBacklightLogindTest, SwitchingSourceQueuesBehindAWriteInFlight) {
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    SysfsBacklight device(FFake.Dir(), FBus);  // AC and DC start at 40, as the panel is
+    TSysfsBacklight device(FFake.Dir(), FBus);  // AC and DC start at 40, as the panel is
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 0)));
     device.SetOnBattery(true);
     ASSERT_TRUE(WaitForCalls(1));
@@ -484,7 +484,7 @@ TEST_F(SysfsBacklightLogindTest, SwitchingSourceQueuesBehindAWriteInFlight) {
 TEST_F(SysfsBacklightLogindTest, RefusalFallsBackToTheFileForTheRestOfTheRun) {
     FSession.FAnswer = FakeLogindSession::Answer::Refuse;
     DisplayLogCapture log;
-    SysfsBacklight device(FFake.Dir(), FBus);
+    TSysfsBacklight device(FFake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FFake.Brightness() == "25"; }, 5000));
 
@@ -500,7 +500,7 @@ TEST_F(SysfsBacklightLogindTest, RefusalFallsBackToTheFileForTheRestOfTheRun) {
 
 TEST_F(SysfsBacklightLogindTest, RefusalWritesTheLatestRequest) {
     FSession.FAnswer = FakeLogindSession::Answer::Hold;
-    SysfsBacklight device(FFake.Dir(), FBus);
+    TSysfsBacklight device(FFake.Dir(), FBus);
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 25, 0)));
     ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 50, 0)));
     ASSERT_TRUE(WaitForCalls(1));

@@ -77,7 +77,7 @@ protected:
     Display* FDisplay = nullptr;
 };
 
-void ExpectUnavailable(XRandrGammaRamp& gamma) {
+void ExpectUnavailable(TXRandrGammaRamp& gamma) {
     TGammaRamp ramp = Base();
     EXPECT_FALSE(gamma.Read(ramp));
     EXPECT_EQ(ramp, Base());
@@ -86,7 +86,7 @@ void ExpectUnavailable(XRandrGammaRamp& gamma) {
 }
 
 TEST_F(XRandrGammaRampTest, WithoutDisplayIsUnavailable) {
-    XRandrGammaRamp gamma(nullptr);
+    TXRandrGammaRamp gamma(nullptr);
     ExpectUnavailable(gamma);
 }
 
@@ -95,7 +95,7 @@ TEST_F(XRandrGammaRampTest, ServerWithoutRandrIsUnavailable) {
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    XRandrGammaRamp gamma(FDisplay);
+    TXRandrGammaRamp gamma(FDisplay);
     ExpectUnavailable(gamma);
     XSync(FDisplay, False);  // the connection still works: no request made the server close it
 }
@@ -105,7 +105,7 @@ TEST_F(XRandrGammaRampTest, ReadAfterWriteGivesWhatWasWritten) {
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    XRandrGammaRamp gamma(FDisplay);
+    TXRandrGammaRamp gamma(FDisplay);
     for (const TGammaRamp& written : {BuildColorGammaRamp(Base(), 0xFFB96E, 22), BuildGammaRamp(Base(), 10)}) {
         ASSERT_TRUE(gamma.Write(written));
         TGammaRamp read{};
@@ -122,11 +122,11 @@ TEST_F(XRandrGammaRampTest, RestoreSavedPutsBackTheRampOfCreation) {
     // Xvfb starts with an all-zero ramp; give the screen one that cannot come about by accident.
     const TGammaRamp before = BuildColorGammaRamp(Base(), 0x3366CC, 18);
     {
-        XRandrGammaRamp earlier(FDisplay);
+        TXRandrGammaRamp earlier(FDisplay);
         ASSERT_TRUE(earlier.Write(before));
     }
 
-    XRandrGammaRamp gamma(FDisplay);
+    TXRandrGammaRamp gamma(FDisplay);
     TGammaRamp original{};
     ASSERT_TRUE(gamma.Read(original));
     EXPECT_EQ(original, before);
@@ -134,7 +134,7 @@ TEST_F(XRandrGammaRampTest, RestoreSavedPutsBackTheRampOfCreation) {
     gamma.RestoreSaved();
 
     // A second backend reads what the server holds, not anything remembered by the first.
-    XRandrGammaRamp other(FDisplay);
+    TXRandrGammaRamp other(FDisplay);
     TGammaRamp restored{};
     ASSERT_TRUE(other.Read(restored));
     EXPECT_EQ(restored, original);

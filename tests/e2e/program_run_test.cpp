@@ -35,12 +35,12 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int WaitMs = 20000;
 
 // The stand-in location script. When the program asks, it puts today's sunrise one interval before
 // the current minute, so that the first slot of the curve falls on this minute, and gives a curve
 // that holds 37 in every slot; the place it reports is recognisable in the settings file.
-constexpr char kScript[] = R"(import datetime, __main__
+constexpr char Script[] = R"(import datetime, __main__
 def QueryInfo(**kwargs):
     now = datetime.datetime.now().replace(second=0, microsecond=0)
     rise = now - datetime.timedelta(minutes=kwargs["interval"])
@@ -52,8 +52,8 @@ def QueryInfo(**kwargs):
 
 // The panel before the program starts: neither the simulated panel's default nor a curve value,
 // so that a restored panel cannot be mistaken for either.
-const QByteArray kPanelAtStart = "ac=62\ndc=41\n";
-const QByteArray kPanelOnCurve = "ac=37\ndc=41\n";
+const QByteArray PanelAtStart = "ac=62\ndc=41\n";
+const QByteArray PanelOnCurve = "ac=37\ndc=41\n";
 
 // A fixed time zone (POSIX form, west positive) in which it is about noon now: the curve the
 // stand-in script lays around the current minute then never runs across midnight.
@@ -93,8 +93,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QFile::copy(QStringLiteral(DAYLUME_EXECUTABLE), Path("daylume")));
-        WriteAll(Path("geoapi.py"), kScript);
-        WriteAll(Path("panel"), kPanelAtStart);
+        WriteAll(Path("geoapi.py"), Script);
+        WriteAll(Path("panel"), PanelAtStart);
     }
 
     QString Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
@@ -127,11 +127,11 @@ protected:
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(Path("stderr.log"));
         process.start(Path("daylume"), {});
-        ASSERT_TRUE(process.waitForStarted(kWaitMs)) << qPrintable(process.errorString());
+        ASSERT_TRUE(process.waitForStarted(WaitMs)) << qPrintable(process.errorString());
     }
 
     // Waits until condition holds, the program has ended or the bound is up; returns condition.
-    static bool WaitFor(QProcess& process, const std::function<bool()>& condition, int ms = kWaitMs) {
+    static bool WaitFor(QProcess& process, const std::function<bool()>& condition, int ms = WaitMs) {
         const QDeadlineTimer deadline(ms);
         while (!condition()) {
             if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
@@ -148,9 +148,9 @@ protected:
     static int Stop(QProcess& process, int signal = SIGTERM) {
         if (process.state() != QProcess::NotRunning) {
             ::kill(static_cast<pid_t>(process.processId()), signal);
-            if (!process.waitForFinished(kWaitMs)) {
+            if (!process.waitForFinished(WaitMs)) {
                 process.kill();
-                process.waitForFinished(kWaitMs);
+                process.waitForFinished(WaitMs);
                 return -1;
             }
         }
@@ -168,15 +168,15 @@ protected:
 TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartValueAndWritesAllSettings) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
-        WriteAll(Path("panel"), kPanelAtStart);
+        WriteAll(Path("panel"), PanelAtStart);
         QFile::remove(Path("settings/daylume.ini"));
         QProcess process;
         Start(process, Environment());
-        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; }))
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
             << Panel().constData() << qPrintable(Log());
 
         EXPECT_EQ(Stop(process, signal), 0) << qPrintable(Log());
-        EXPECT_EQ(Panel(), kPanelAtStart) << "the brightness found at start is put back";
+        EXPECT_EQ(Panel(), PanelAtStart) << "the brightness found at start is put back";
 
         // A first run: every setting comes from this run, the place from the location script.
         std::map<QString, QString> settings = ReadIni(Path("settings/daylume.ini"));
@@ -214,14 +214,14 @@ TEST_F(ProgramRunTest, ASecondStartHandsOverToTheRunningOneAndEnds) {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
     QProcess first;
     Start(first, environment);
-    ASSERT_TRUE(WaitFor(first, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+    ASSERT_TRUE(WaitFor(first, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
 
     for (const QStringList& arguments : {QStringList{QStringLiteral("--action=pause")}, QStringList{}}) {
         QProcess second;
         second.setProcessEnvironment(environment);
         second.setWorkingDirectory(folder.path());
         second.start(Path("daylume"), arguments);
-        ASSERT_TRUE(second.waitForFinished(kWaitMs));
+        ASSERT_TRUE(second.waitForFinished(WaitMs));
         EXPECT_EQ(second.exitCode(), 0) << qPrintable(QString::fromUtf8(second.readAllStandardError()));
         EXPECT_FALSE(second.readAllStandardError().contains("geoapi")) << "the second start ran no script";
     }
@@ -257,7 +257,7 @@ TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
     failing.setProcessEnvironment(environment);
     failing.setWorkingDirectory(elsewhere.path());
     failing.start(program, {});
-    ASSERT_TRUE(failing.waitForFinished(kWaitMs));
+    ASSERT_TRUE(failing.waitForFinished(WaitMs));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_TRUE(failing.readAllStandardError().contains("Python konnte nicht richtig initialisiert werden"));
 
@@ -270,7 +270,7 @@ TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
     running.setWorkingDirectory(elsewhere.path());
     running.setStandardErrorFile(Path("stderr.log"));
     running.start(program, {});
-    ASSERT_TRUE(running.waitForStarted(kWaitMs));
+    ASSERT_TRUE(running.waitForStarted(WaitMs));
     EXPECT_TRUE(WaitFor(running, [this] { return QFile::exists(Path("panel")); })) << qPrintable(Log());
     EXPECT_EQ(Stop(running), 0) << qPrintable(Log());
     EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Europe/Berlin"));
@@ -289,29 +289,29 @@ protected:
             // Everything the program uses becomes nobody's, so that only what the test made
             // unwritable refuses.
             for (const QString& path : {folder.path(), Path("panel")}) {
-                ASSERT_EQ(::chown(qPrintable(path), kNobody, kNobody), 0) << qPrintable(path);
+                ASSERT_EQ(::chown(qPrintable(path), Nobody, Nobody), 0) << qPrintable(path);
             }
             process.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
                     ::_exit(126);
                 }
             });
         }
         Start(process, environment);
-        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
 
         EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
         const QString log = Log();
         EXPECT_EQ(log.count(QStringLiteral("Unable to write to ") + settings + u'\n'), 1) << qPrintable(log);
         EXPECT_EQ(log.count(QStringLiteral("Unable to write to")), 1) << qPrintable(log);
-        EXPECT_EQ(Panel(), kPanelAtStart);
+        EXPECT_EQ(Panel(), PanelAtStart);
     }
 
     static QStringList Entries(const QString& path) {
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    static constexpr uid_t kNobody = 65534;
+    static constexpr uid_t Nobody = 65534;
 };
 
 // The folder is read-only, the file in it writable: only the folder refuses the replacement. The
@@ -322,8 +322,8 @@ TEST_F(ProgramRunUnwritableSettingsTest, ReadOnlyFolder) {
     ASSERT_TRUE(QDir().mkpath(Path("ro")));
     WriteAll(settings, content);
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(qPrintable(Path("ro")), kNobody, kNobody), 0);
-        ASSERT_EQ(::chown(qPrintable(settings), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(qPrintable(Path("ro")), Nobody, Nobody), 0);
+        ASSERT_EQ(::chown(qPrintable(settings), Nobody, Nobody), 0);
     }
     ASSERT_EQ(::chmod(qPrintable(settings), 0644), 0);
     ASSERT_EQ(::chmod(qPrintable(Path("ro")), 0555), 0);
@@ -522,7 +522,7 @@ TEST_F(ProgramRunOnXTest, TheWindowIsMappedAndTheIconDocksInTheTray) {
         EXPECT_TRUE(WaitFor(process, [&] { return x.Viewable(icon); })) << "the docked icon shows itself";
     }
     // The curve is applied with a display as without one.
-    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == kPanelOnCurve; })) << qPrintable(Log());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 
@@ -538,7 +538,7 @@ TEST_F(ProgramRunOnXTest, UnwritableSettingsShowOneErrorBoxAndTheProgramEndsWhen
     std::vector<Window> windows;
     ASSERT_TRUE(WaitFor(process, [&] {
         windows = x.ViewableTopLevels(pid);
-        return windows.size() == 1 && Panel() == kPanelOnCurve;
+        return windows.size() == 1 && Panel() == PanelOnCurve;
     })) << qPrintable(Log());
     const Window mainWindow = windows.front();
 
@@ -548,11 +548,11 @@ TEST_F(ProgramRunOnXTest, UnwritableSettingsShowOneErrorBoxAndTheProgramEndsWhen
         windows = x.ViewableTopLevels(pid);
         return windows.size() == 1 && windows.front() != mainWindow;
     })) << qPrintable(Log());
-    EXPECT_EQ(Panel(), kPanelAtStart);
+    EXPECT_EQ(Panel(), PanelAtStart);
     EXPECT_EQ(process.state(), QProcess::Running) << "the box waits for the user";
 
     x.Close(windows.front());
-    EXPECT_TRUE(process.waitForFinished(kWaitMs)) << "no further box after the first";
+    EXPECT_TRUE(process.waitForFinished(WaitMs)) << "no further box after the first";
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
     EXPECT_EQ(Log().count(QStringLiteral("Unable to write to ") + Path("blocker/daylume.ini") + u'\n'), 1)
         << qPrintable(Log());

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kStandInScript = R"(import __main__
+constexpr const char* StandInScript = R"(import __main__
 
 def QueryInfo(**kwargs):
     print("QueryInfo", repr(sorted(kwargs.items())))
@@ -25,7 +25,7 @@ public:
         ASSERT_TRUE(FScripts.isValid());
         QFile script(FScripts.filePath(QStringLiteral("geoapi.py")));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(kStandInScript);
+        script.write(StandInScript);
         script.close();
         TPython::TOptions options;
         options.ExecutablePath = QCoreApplication::applicationFilePath();
@@ -48,7 +48,7 @@ private:
     std::unique_ptr<TPython> FHost;
 };
 
-::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TScriptHostEnvironment);
+::testing::Environment* const ScriptHostEnvironment = ::testing::AddGlobalTestEnvironment(new TScriptHostEnvironment);
 
 }  // namespace
 

@@ -232,7 +232,7 @@ class LauncherEntryTest : public ::testing::TestWithParam<TEntryCase> {};
 
 TEST_P(LauncherEntryTest, ShowsWhatTheStateAndValueSay) {
     const TEntryCase& row = GetParam();
-    SessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
+    TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
     EXPECT_EQ(taskbar.SetProgressState(nullptr, row.ProgressState), S_OK);
     EXPECT_EQ(taskbar.SetProgressValue(nullptr, row.Completed, row.Total), S_OK);
     const QVariantMap entry = taskbar.LauncherEntry();
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TEntryCase>& info) { return info.param.Label; });
 
 TEST(SessionBusTaskbarListTest, AnUnknownProgressStateChangesNothing) {
-    SessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
+    TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
     taskbar.SetProgressState(nullptr, TBPF_ERROR);
     taskbar.SetProgressValue(nullptr, 1, 2);
     const QVariantMap before = taskbar.LauncherEntry();
@@ -269,7 +269,7 @@ TEST(SessionBusTaskbarListTest, AnUnknownProgressStateChangesNothing) {
 TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     std::vector<QIcon> shown;
     TTaskbarWindow window{ColourIcon(Qt::red), [&](const QIcon& icon) { shown.push_back(icon); }};
-    SessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), window);
+    TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), window);
 
     const QIcon badge = ColourIcon(Qt::blue);
     EXPECT_EQ(taskbar.SetOverlayIcon(nullptr, badge, QStringLiteral("Overlay State")), S_OK);
@@ -290,7 +290,7 @@ TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(Draw(shown[1], 32).pixelColor(31, 31), QColor(Qt::red));
 
-    SessionBusTaskbarList iconless(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
+    TSessionBusTaskbarList iconless(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
     EXPECT_EQ(iconless.SetOverlayIcon(nullptr, badge, QString()), E_NOTIMPL);
 }
 

@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr int kWidth = 215;
-constexpr int kHeight = 151;
+constexpr int Width = 215;
+constexpr int Height = 151;
 
 // The chart of a state on a transparent image of the window's chart size, so that every pixel the
 // chart leaves alone stays at alpha 0.
 QImage Render(const TAppState& state, qreal pixelRatio = 1.0) {
-    QImage image(QSize(kWidth, kHeight) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(Width, Height) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    DrawCurveChart(painter, QSizeF(kWidth, kHeight), state);
+    DrawCurveChart(painter, QSizeF(Width, Height), state);
     painter.end();
     return image;
 }
@@ -61,12 +61,12 @@ TEST(CurveChart, NoCurveLeavesTheImageUntouched) {
 }
 
 TEST(CurveChart, LeavesThePainterAsItFoundIt) {
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setBrush(Qt::green);
     const QPainter::RenderHints hints = painter.renderHints();
-    DrawCurveChart(painter, QSizeF(kWidth, kHeight), FourSlots(2, 15, 85));
+    DrawCurveChart(painter, QSizeF(Width, Height), FourSlots(2, 15, 85));
     EXPECT_EQ(painter.renderHints(), hints);
     EXPECT_EQ(painter.brush().color(), QColor(Qt::green));
     EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
@@ -202,7 +202,7 @@ TEST(CurveChart, HighDensityScreenShowsTheSameChart) {
     const TAppState state = FourSlots(2, 15, 85);
     const QImage single = Render(state, 1.0);
     const QImage dense = Render(state, 2.0);
-    ASSERT_EQ(dense.size(), QSize(2 * kWidth, 2 * kHeight));
+    ASSERT_EQ(dense.size(), QSize(2 * Width, 2 * Height));
     for (const auto& [x, y] : {std::pair{100, 70}, std::pair{80, 100}, std::pair{40, 100}, std::pair{130, 50},
                                std::pair{170, 40}, std::pair{150, 120}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kPictureNames[] = {
+const char* const PictureNames[] = {
     "MAINICON", "Preview",    "Reload",      "ConsoleView",       "PauseMode",        "GameMode",
     "Exit",     "ShowWindow", "Overlay_Sun", "Overlay_PauseMode", "Overlay_GameMode",
 };
@@ -57,7 +57,7 @@ TEST_P(ResourcePicture, DrawsAtSixteenPixels) {
     ExpectDrawn(pixmap);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPictures, ResourcePicture, ::testing::ValuesIn(kPictureNames),
+INSTANTIATE_TEST_SUITE_P(AllPictures, ResourcePicture, ::testing::ValuesIn(PictureNames),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(ResourceIcons, MainIconFromTrayToLarge) {

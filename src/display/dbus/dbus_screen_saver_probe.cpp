@@ -24,7 +24,7 @@ QDBusPendingReply<bool> AskGetActive(const QDBusConnection& bus, const QString& 
 
 }  // namespace
 
-DBusScreenSaverProbe::DBusScreenSaverProbe(const QDBusConnection& sessionBus, QObject* parent)
+TDBusScreenSaverProbe::TDBusScreenSaverProbe(const QDBusConnection& sessionBus, QObject* parent)
     : QObject(parent),
       FBus(sessionBus),
       FServices{{{QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
@@ -46,7 +46,7 @@ DBusScreenSaverProbe::DBusScreenSaverProbe(const QDBusConnection& sessionBus, QO
     for (const TService& service : FServices) {
         FWatcher->addWatchedService(service.Name);
     }
-    connect(FWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusScreenSaverProbe::OnServiceOwnerChanged);
+    connect(FWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TDBusScreenSaverProbe::OnServiceOwnerChanged);
 
     // Signals are taken from whoever owns the name at the time, so a screen saver that starts
     // later is followed as well.
@@ -63,15 +63,15 @@ DBusScreenSaverProbe::DBusScreenSaverProbe(const QDBusConnection& sessionBus, QO
     }
 }
 
-bool DBusScreenSaverProbe::Running() {
+bool TDBusScreenSaverProbe::Running() {
     return FServices[0].Active || FServices[1].Active;
 }
 
-bool DBusScreenSaverProbe::Available() const {
+bool TDBusScreenSaverProbe::Available() const {
     return FServices[0].HasOwner || FServices[1].HasOwner;
 }
 
-void DBusScreenSaverProbe::AskHasOwner(TService& service) {
+void TDBusScreenSaverProbe::AskHasOwner(TService& service) {
     auto* watcher = new QDBusPendingCallWatcher(FBusDaemon->NameHasOwner(service.Name), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &service](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -89,7 +89,7 @@ void DBusScreenSaverProbe::AskHasOwner(TService& service) {
     });
 }
 
-void DBusScreenSaverProbe::AskActive(TService& service) {
+void TDBusScreenSaverProbe::AskActive(TService& service) {
     const std::uint32_t generation = ++service.Generation;
     auto* watcher =
         new QDBusPendingCallWatcher(AskGetActive(FBus, service.Name, service.Path, service.Interface), this);
@@ -119,25 +119,25 @@ void DBusScreenSaverProbe::AskActive(TService& service) {
             });
 }
 
-void DBusScreenSaverProbe::SetActive(TService& service, bool active, const char* how) {
+void TDBusScreenSaverProbe::SetActive(TService& service, bool active, const char* how) {
     if (service.Active != active) {
         qCDebug(lcDisplay) << "Screen saver:" << service.Name << (active ? "active" : "inactive") << "by" << how;
     }
     service.Active = active;
 }
 
-void DBusScreenSaverProbe::OnFreedesktopActiveChanged(bool active) {
+void TDBusScreenSaverProbe::OnFreedesktopActiveChanged(bool active) {
     ++FServices[0].Generation;
     SetActive(FServices[0], active, "signal");
 }
 
-void DBusScreenSaverProbe::OnGnomeActiveChanged(bool active) {
+void TDBusScreenSaverProbe::OnGnomeActiveChanged(bool active) {
     ++FServices[1].Generation;
     SetActive(FServices[1], active, "signal");
 }
 
-void DBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QString& oldOwner,
-                                                 const QString& newOwner) {
+void TDBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QString& oldOwner,
+                                                  const QString& newOwner) {
     Q_UNUSED(oldOwner);
     for (TService& service : FServices) {
         if (service.Name != name) {

@@ -17,11 +17,11 @@ class TBusDaemonProxy;
 // org.gnome.ScreenSaver. The state is asked once without waiting and then followed through the
 // services' ActiveChanged signal, so Running() only reads a remembered value. A service that
 // answers "not supported" counts as "not running".
-class DBusScreenSaverProbe final : public QObject, public ScreenSaverProbe {
+class TDBusScreenSaverProbe final : public QObject, public ScreenSaverProbe {
     Q_OBJECT
 
 public:
-    explicit DBusScreenSaverProbe(const QDBusConnection& sessionBus, QObject* parent = nullptr);
+    explicit TDBusScreenSaverProbe(const QDBusConnection& sessionBus, QObject* parent = nullptr);
 
     bool Running() override;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint8_t kDefaultPercent = 50;
+constexpr std::uint8_t DefaultPercent = 50;
 
 // A value of the state file: a decimal integer that fits the byte the panel record holds. Values
 // are not limited to 0..100, because the panel record itself is not.
@@ -26,13 +26,13 @@ std::optional<std::uint8_t> ReadPercent(QStringView text) {
 
 }  // namespace
 
-SimulatedLcdDevice::SimulatedLcdDevice(QString stateFile) : FStateFile(std::move(stateFile)) {
+TSimulatedLcdDevice::TSimulatedLcdDevice(QString stateFile) : FStateFile(std::move(stateFile)) {
     QFile file(FStateFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // The first run on a machine has no state yet; that is not worth a warning.
         qCInfo(lcDisplay).noquote() << QStringLiteral("Simulated panel state %1 not read (%2); starting at %3 and %3")
                                            .arg(FStateFile, file.errorString())
-                                           .arg(int{kDefaultPercent});
+                                           .arg(int{DefaultPercent});
         return;
     }
     const QString text = QString::fromUtf8(file.readAll());
@@ -52,27 +52,27 @@ SimulatedLcdDevice::SimulatedLcdDevice(QString stateFile) : FStateFile(std::move
             qCWarning(lcDisplay).noquote()
                 << QStringLiteral("Simulated panel state %1: line \"%2\" does not read; using %3")
                        .arg(FStateFile, line.trimmed().toString())
-                       .arg(int{kDefaultPercent});
+                       .arg(int{DefaultPercent});
         }
     }
 }
 
-int SimulatedLcdDevice::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
-    constexpr int kCount = 11;
-    for (int i = 0; i < kCount; ++i) {
+int TSimulatedLcdDevice::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
+    constexpr int Count = 11;
+    for (int i = 0; i < Count; ++i) {
         levels[i] = static_cast<std::uint8_t>(i * 10);
     }
-    return kCount;
+    return Count;
 }
 
-bool SimulatedLcdDevice::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
+bool TSimulatedLcdDevice::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
     brightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
     brightness.ucACBrightness = FAC;
     brightness.ucDCBrightness = FDC;
     return true;
 }
 
-bool SimulatedLcdDevice::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
+bool TSimulatedLcdDevice::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
     const std::uint8_t policy = brightness.ucDisplayPolicy;
     if (policy != DISPLAYPOLICY_AC && policy != DISPLAYPOLICY_DC && policy != DISPLAYPOLICY_BOTH) {
         qCWarning(lcDisplay) << "Simulated panel: display policy" << int{policy} << "names neither AC nor DC, ignored";
@@ -87,7 +87,7 @@ bool SimulatedLcdDevice::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
     return Save();
 }
 
-bool SimulatedLcdDevice::Save() const {
+bool TSimulatedLcdDevice::Save() const {
     const QString folder = QFileInfo(FStateFile).absolutePath();
     if (!QDir().mkpath(folder)) {
         qCWarning(lcDisplay) << "Simulated panel: cannot create the folder" << folder;

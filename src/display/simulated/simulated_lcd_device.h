@@ -6,9 +6,9 @@
 // ..., 100. Its AC and DC values live in a small text file of the lines "ac=<percent>" and
 // "dc=<percent>", read when the panel is created (50 and 50 when the file is missing or a line does
 // not read) and rewritten whole on every change, so another process can watch the panel.
-class SimulatedLcdDevice final : public LcdDevice {
+class TSimulatedLcdDevice final : public LcdDevice {
 public:
-    explicit SimulatedLcdDevice(QString stateFile);
+    explicit TSimulatedLcdDevice(QString stateFile);
 
     QString Name() const override { return QStringLiteral("simulated"); }
     int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) override;

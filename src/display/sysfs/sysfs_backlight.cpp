@@ -26,7 +26,7 @@ const QString BacklightSubsystem = QStringLiteral("backlight");
 
 }  // namespace
 
-SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent)
+TSysfsBacklight::TSysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent)
     : QObject(parent),
       FDeviceDir(QDir::cleanPath(deviceDir)),
       FName(QFileInfo(FDeviceDir).fileName()),
@@ -45,23 +45,23 @@ SysfsBacklight::SysfsBacklight(QString deviceDir, const QDBusConnection& systemB
     }
 }
 
-SysfsBacklight::~SysfsBacklight() {
+TSysfsBacklight::~TSysfsBacklight() {
     if (FWaiting && FUseLogind) {
         // The answer would come to nobody.
         FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(*FWaiting));
     }
 }
 
-QString SysfsBacklight::Name() const {
+QString TSysfsBacklight::Name() const {
     return FName;
 }
 
-int SysfsBacklight::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
+int TSysfsBacklight::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
     const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     return max ? LevelList(*max, levels) : 0;
 }
 
-bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
+bool TSysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
     const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     const auto raw = max ? ReadNumberAttribute(QStringLiteral("brightness")) : std::nullopt;
     if (!raw) {
@@ -78,7 +78,7 @@ bool SysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
     return true;
 }
 
-bool SysfsBacklight::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
+bool TSysfsBacklight::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
     const std::uint8_t policy = brightness.ucDisplayPolicy;
     if (policy != DISPLAYPOLICY_AC && policy != DISPLAYPOLICY_DC && policy != DISPLAYPOLICY_BOTH) {
         LogOnce(QStringLiteral("Backlight %1: display policy %2 names neither AC nor DC, ignored")
@@ -100,7 +100,7 @@ bool SysfsBacklight::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
     return Show(FOnBattery ? FDC : FAC);
 }
 
-void SysfsBacklight::SetOnBattery(bool onBattery) {
+void TSysfsBacklight::SetOnBattery(bool onBattery) {
     if (onBattery == FOnBattery) {
         return;
     }
@@ -118,7 +118,7 @@ void SysfsBacklight::SetOnBattery(bool onBattery) {
     Write(raw);
 }
 
-int SysfsBacklight::LevelList(int maxBrightness, TBRIGHTNESSLIST& levels) {
+int TSysfsBacklight::LevelList(int maxBrightness, TBRIGHTNESSLIST& levels) {
     if (maxBrightness <= 0) {
         return 0;
     }
@@ -139,7 +139,7 @@ int SysfsBacklight::LevelList(int maxBrightness, TBRIGHTNESSLIST& levels) {
     return count;
 }
 
-int SysfsBacklight::PercentToRaw(int percent, int maxBrightness) {
+int TSysfsBacklight::PercentToRaw(int percent, int maxBrightness) {
     if (maxBrightness <= 0) {
         return 0;
     }
@@ -148,14 +148,14 @@ int SysfsBacklight::PercentToRaw(int percent, int maxBrightness) {
     return std::max(1, static_cast<int>(std::min<qint64>(raw, maxBrightness)));
 }
 
-int SysfsBacklight::RawToPercent(int raw, int maxBrightness) {
+int TSysfsBacklight::RawToPercent(int raw, int maxBrightness) {
     if (maxBrightness <= 0) {
         return 0;
     }
     return static_cast<int>(RoundedQuotient(qint64{100} * std::clamp(raw, 0, maxBrightness), maxBrightness));
 }
 
-std::optional<int> SysfsBacklight::ReadNumberAttribute(const QString& attribute) {
+std::optional<int> TSysfsBacklight::ReadNumberAttribute(const QString& attribute) {
     const QString path = FDeviceDir + u'/' + attribute;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -174,7 +174,7 @@ std::optional<int> SysfsBacklight::ReadNumberAttribute(const QString& attribute)
     return value;
 }
 
-bool SysfsBacklight::Show(int percent) {
+bool TSysfsBacklight::Show(int percent) {
     const auto max = ReadNumberAttribute(QStringLiteral("max_brightness"));
     if (!max) {
         return false;
@@ -186,7 +186,7 @@ bool SysfsBacklight::Show(int percent) {
     return Write(PercentToRaw(percent, *max));
 }
 
-bool SysfsBacklight::Write(int raw) {
+bool TSysfsBacklight::Write(int raw) {
     if (!FUseLogind) {
         return WriteDirectly(raw);
     }
@@ -199,16 +199,16 @@ bool SysfsBacklight::Write(int raw) {
     return true;
 }
 
-void SysfsBacklight::SendToLogind(int raw) {
+void TSysfsBacklight::SendToLogind(int raw) {
     // Asynchronous: logind may take its time (or the bus may hang), and the panel is set from the
     // user-interface thread.
     auto* call =
         new QDBusPendingCallWatcher(FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(raw)), this);
     FInFlight = raw;
-    connect(call, &QDBusPendingCallWatcher::finished, this, &SysfsBacklight::LogindAnswered);
+    connect(call, &QDBusPendingCallWatcher::finished, this, &TSysfsBacklight::LogindAnswered);
 }
 
-void SysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
+void TSysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
     call->deleteLater();
     const int sent = FInFlight.value_or(0);
     FInFlight.reset();
@@ -234,7 +234,7 @@ void SysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
     }
 }
 
-bool SysfsBacklight::WriteDirectly(int raw) {
+bool TSysfsBacklight::WriteDirectly(int raw) {
     const QString path = FDeviceDir + QStringLiteral("/brightness");
     // Unbuffered, so the driver's answer to the one write() arrives here rather than at close.
     // ExistingOnly: a device that went away must not leave a stray file behind.
@@ -252,7 +252,7 @@ bool SysfsBacklight::WriteDirectly(int raw) {
     return true;
 }
 
-void SysfsBacklight::LogOnce(const QString& message) {
+void TSysfsBacklight::LogOnce(const QString& message) {
     // The program asks the panel every minute; one line per kind of trouble is enough.
     if (!FLogged.contains(message)) {
         FLogged.insert(message);

@@ -31,16 +31,16 @@ class TLogindSessionProxy;
 //
 // Every request reads the device afresh, so a device that goes away while the program runs only
 // makes the requests fail (logged once per distinct problem).
-class SysfsBacklight final : public QObject, public LcdDevice {
+class TSysfsBacklight final : public QObject, public LcdDevice {
     Q_OBJECT
 
 public:
     // deviceDir: <sysfs>/class/backlight/<name>. systemBus: where logind is asked; a bus that is
     // not connected means direct writes only.
-    SysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent = nullptr);
+    TSysfsBacklight(QString deviceDir, const QDBusConnection& systemBus, QObject* parent = nullptr);
     // A request still waiting behind the call in flight is sent to logind without waiting for the
     // answer, so the brightness restored at exit is not lost with the event loop.
-    ~SysfsBacklight() override;
+    ~TSysfsBacklight() override;
 
     QString Name() const override;
     int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) override;

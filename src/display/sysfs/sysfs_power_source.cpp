@@ -121,17 +121,17 @@ const char* StatusName(std::uint8_t status) {
 
 }  // namespace
 
-SysfsPowerSource::SysfsPowerSource(QString sysfsRoot, std::chrono::milliseconds rescanInterval)
+TSysfsPowerSource::TSysfsPowerSource(QString sysfsRoot, std::chrono::milliseconds rescanInterval)
     : FSupplyDir(QFile::encodeName(sysfsRoot + QStringLiteral("/class/power_supply"))),
       FRescanInterval(rescanInterval) {
     Scan();
 }
 
-SysfsPowerSource::~SysfsPowerSource() {
+TSysfsPowerSource::~TSysfsPowerSource() {
     CloseAll();
 }
 
-void SysfsPowerSource::CloseAll() {
+void TSysfsPowerSource::CloseAll() {
     for (TSupply& supply : FSupplies) {
         CloseFd(supply.OnlineFd);
         CloseFd(supply.StatusFd);
@@ -142,7 +142,7 @@ void SysfsPowerSource::CloseAll() {
     CloseFd(FDirFd);
 }
 
-void SysfsPowerSource::Scan() {
+void TSysfsPowerSource::Scan() {
     CloseAll();
     FLastScan = FLastListingCheck = steady_clock::now();
     FListingHash = 0;
@@ -210,7 +210,7 @@ void SysfsPowerSource::Scan() {
     }
 }
 
-bool SysfsPowerSource::ListingChanged() {
+bool TSysfsPowerSource::ListingChanged() {
     if (FDirFd < 0) {
         // The class folder may have come since (a module loaded late); any listing is a change then.
         const int fd = ::open(FSupplyDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -231,7 +231,7 @@ bool SysfsPowerSource::ListingChanged() {
     return hash != FListingHash || count != FListingCount;
 }
 
-std::uint8_t SysfsPowerSource::Evaluate(bool& readFailed) const {
+std::uint8_t TSysfsPowerSource::Evaluate(bool& readFailed) const {
     char buf[AttributeBufferSize];
     std::string_view value;
     readFailed = FUnreadableSupplies > 0;
@@ -290,7 +290,7 @@ std::uint8_t SysfsPowerSource::Evaluate(bool& readFailed) const {
     return AC_LINE_ONLINE;
 }
 
-std::optional<std::uint8_t> SysfsPowerSource::ACLineStatus() {
+std::optional<std::uint8_t> TSysfsPowerSource::ACLineStatus() {
     const auto now = steady_clock::now();
     if (now - FLastListingCheck >= FRescanInterval) {
         FLastListingCheck = now;

@@ -26,15 +26,15 @@
 // few reads into a stack buffer. They are looked up again when a read fails (the supply went away)
 // and when the folder's list of names has changed (a charger or a battery came or went); the list
 // is compared at most once per rescanInterval.
-class SysfsPowerSource final : public PowerSource {
+class TSysfsPowerSource final : public PowerSource {
 public:
     // sysfsRoot stands for "/sys". rescanInterval: how often, at most, the folder's list of
     // supplies is compared with the one looked up last.
-    explicit SysfsPowerSource(QString sysfsRoot, std::chrono::milliseconds rescanInterval = std::chrono::seconds(2));
-    ~SysfsPowerSource() override;
+    explicit TSysfsPowerSource(QString sysfsRoot, std::chrono::milliseconds rescanInterval = std::chrono::seconds(2));
+    ~TSysfsPowerSource() override;
 
-    SysfsPowerSource(const SysfsPowerSource&) = delete;
-    SysfsPowerSource& operator=(const SysfsPowerSource&) = delete;
+    TSysfsPowerSource(const TSysfsPowerSource&) = delete;
+    TSysfsPowerSource& operator=(const TSysfsPowerSource&) = delete;
 
     std::optional<std::uint8_t> ACLineStatus() override;
 

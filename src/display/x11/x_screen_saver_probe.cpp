@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-XScreenSaverProbe::XScreenSaverProbe(_XDisplay* display, QObject* parent) : QObject(parent), FDisplay(display) {
+TXScreenSaverProbe::TXScreenSaverProbe(_XDisplay* display, QObject* parent) : QObject(parent), FDisplay(display) {
     if (FDisplay == nullptr) {
         qCInfo(lcDisplay) << "Screen saver: no X display to ask";
         return;
@@ -35,13 +35,13 @@ XScreenSaverProbe::XScreenSaverProbe(_XDisplay* display, QObject* parent) : QObj
     // The connection is not Qt's, so its socket tells when the server has news for us, and Qt's
     // own connection and event loop are left alone.
     FNotifier = new QSocketNotifier(ConnectionNumber(FDisplay), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &XScreenSaverProbe::DrainEvents);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TXScreenSaverProbe::DrainEvents);
     // The query above was a round trip: events that came with its answer are already in Xlib's
     // queue and will not wake the socket again.
     DrainEvents();
 }
 
-XScreenSaverProbe::~XScreenSaverProbe() {
+TXScreenSaverProbe::~TXScreenSaverProbe() {
     delete FNotifier;
     if (FAvailable && !XConnectionLost()) {
         XScreenSaverSelectInput(FDisplay, DefaultRootWindow(FDisplay), 0);
@@ -49,7 +49,7 @@ XScreenSaverProbe::~XScreenSaverProbe() {
     }
 }
 
-bool XScreenSaverProbe::Running() {
+bool TXScreenSaverProbe::Running() {
     if (XConnectionLost()) {
         return false;
     }
@@ -62,11 +62,11 @@ bool XScreenSaverProbe::Running() {
     return FRunning;
 }
 
-bool XScreenSaverProbe::Available() const {
+bool TXScreenSaverProbe::Available() const {
     return FAvailable;
 }
 
-void XScreenSaverProbe::DrainEvents() {
+void TXScreenSaverProbe::DrainEvents() {
     if (XConnectionLost()) {
         // A closed socket stays readable: stop listening, or the loop would spin.
         if (FNotifier) {

@@ -10,13 +10,13 @@ struct _XDisplay;
 // The screen saver's state from the X11 screen-saver extension, for sessions whose desktop offers
 // no screen-saver service on the session bus. The extension's notify events keep the state, so
 // Running() reads a remembered value.
-class XScreenSaverProbe final : public QObject, public ScreenSaverProbe {
+class TXScreenSaverProbe final : public QObject, public ScreenSaverProbe {
     Q_OBJECT
 
 public:
     // display: an open connection owned by the caller, which outlives this probe.
-    explicit XScreenSaverProbe(_XDisplay* display, QObject* parent = nullptr);
-    ~XScreenSaverProbe() override;
+    explicit TXScreenSaverProbe(_XDisplay* display, QObject* parent = nullptr);
+    ~TXScreenSaverProbe() override;
 
     bool Running() override;
 

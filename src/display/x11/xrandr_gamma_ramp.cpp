@@ -13,14 +13,14 @@
 
 namespace {
 
-struct FreeScreenResources {
+struct TFreeScreenResources {
     void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
 };
-struct FreeGamma {
+struct TFreeGamma {
     void operator()(XRRCrtcGamma* gamma) const { XRRFreeGamma(gamma); }
 };
-using ScreenResourcesPtr = std::unique_ptr<XRRScreenResources, FreeScreenResources>;
-using GammaPtr = std::unique_ptr<XRRCrtcGamma, FreeGamma>;
+using ScreenResourcesPtr = std::unique_ptr<XRRScreenResources, TFreeScreenResources>;
+using GammaPtr = std::unique_ptr<XRRCrtcGamma, TFreeGamma>;
 
 // XRRGetScreenResourcesCurrent, which reads the CRTCs without making the server probe every output
 // again (a probe can take a noticeable time and make some panels flicker), came with RandR 1.3.
@@ -57,15 +57,15 @@ void SetCrtcGamma(Display* display, RRCrtc crtc, int size, const unsigned short*
 
 }  // namespace
 
-struct XRandrGammaRamp::TCrtcRamp {
-    RRCrtc crtc = 0;
-    int size = 0;
-    std::vector<unsigned short> red;
-    std::vector<unsigned short> green;
-    std::vector<unsigned short> blue;
+struct TXRandrGammaRamp::TCrtcRamp {
+    RRCrtc Crtc = 0;
+    int Size = 0;
+    std::vector<unsigned short> Red;
+    std::vector<unsigned short> Green;
+    std::vector<unsigned short> Blue;
 };
 
-XRandrGammaRamp::XRandrGammaRamp(Display* display) {
+TXRandrGammaRamp::TXRandrGammaRamp(Display* display) {
     if (display == nullptr) {
         qCInfo(lcDisplay) << "No X display; gamma ramps are unavailable";
         return;
@@ -100,20 +100,20 @@ XRandrGammaRamp::XRandrGammaRamp(Display* display) {
         qCInfo(lcDisplay) << "No CRTC of the X screen has a gamma ramp; gamma ramps are unavailable";
     } else {
         qCInfo(lcDisplay) << "Saved the gamma ramps of" << FCrtcs.size() << "CRTC(s), first of size"
-                          << FCrtcs.front().size;
+                          << FCrtcs.front().Size;
     }
 }
 
-XRandrGammaRamp::~XRandrGammaRamp() = default;
+TXRandrGammaRamp::~TXRandrGammaRamp() = default;
 
-bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
+bool TXRandrGammaRamp::Read(TGammaRamp& ramp) {
     if (FCrtcs.empty() || XConnectionLost()) {
         return false;
     }
     const TCrtcRamp& first = FCrtcs.front();
-    GammaPtr gamma(XRRGetCrtcGamma(FDisplay, first.crtc));
+    GammaPtr gamma(XRRGetCrtcGamma(FDisplay, first.Crtc));
     if (!gamma || gamma->size <= 0) {
-        qCWarning(lcDisplay) << "The gamma ramp of CRTC" << first.crtc << "could not be read";
+        qCWarning(lcDisplay) << "The gamma ramp of CRTC" << first.Crtc << "could not be read";
         return false;
     }
     SetRampChannelFrom(ramp, 0, gamma->red, gamma->size);
@@ -122,26 +122,26 @@ bool XRandrGammaRamp::Read(TGammaRamp& ramp) {
     return true;
 }
 
-bool XRandrGammaRamp::Write(const TGammaRamp& ramp) {
+bool TXRandrGammaRamp::Write(const TGammaRamp& ramp) {
     if (FCrtcs.empty() || XConnectionLost()) {
         return false;
     }
     for (const TCrtcRamp& crtc : FCrtcs) {
-        const std::vector<std::uint16_t> red = ResampleRampChannel(ramp, 0, crtc.size);
-        const std::vector<std::uint16_t> green = ResampleRampChannel(ramp, 1, crtc.size);
-        const std::vector<std::uint16_t> blue = ResampleRampChannel(ramp, 2, crtc.size);
-        SetCrtcGamma(FDisplay, crtc.crtc, crtc.size, red.data(), green.data(), blue.data());
+        const std::vector<std::uint16_t> red = ResampleRampChannel(ramp, 0, crtc.Size);
+        const std::vector<std::uint16_t> green = ResampleRampChannel(ramp, 1, crtc.Size);
+        const std::vector<std::uint16_t> blue = ResampleRampChannel(ramp, 2, crtc.Size);
+        SetCrtcGamma(FDisplay, crtc.Crtc, crtc.Size, red.data(), green.data(), blue.data());
     }
     XFlush(FDisplay);
     return true;
 }
 
-void XRandrGammaRamp::RestoreSaved() {
+void TXRandrGammaRamp::RestoreSaved() {
     if (FCrtcs.empty() || XConnectionLost()) {
         return;
     }
     for (const TCrtcRamp& crtc : FCrtcs) {
-        SetCrtcGamma(FDisplay, crtc.crtc, crtc.size, crtc.red.data(), crtc.green.data(), crtc.blue.data());
+        SetCrtcGamma(FDisplay, crtc.Crtc, crtc.Size, crtc.Red.data(), crtc.Green.data(), crtc.Blue.data());
     }
     XFlush(FDisplay);
     qCInfo(lcDisplay) << "Put back the saved gamma ramps of" << FCrtcs.size() << "CRTC(s)";

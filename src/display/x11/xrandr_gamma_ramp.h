@@ -10,12 +10,12 @@ struct _XDisplay;
 // the backend is created; Read gives the first CRTC's ramp brought to 256 entries; Write resamples
 // the 256 entries to each CRTC's gamma size; RestoreSaved puts every CRTC's own ramp back. Without
 // a display, without RandR 1.3 or without a CRTC that has a gamma ramp it behaves as
-// UnavailableGammaRamp: reads and writes fail and there is nothing to put back.
-class XRandrGammaRamp final : public GammaRamp {
+// TUnavailableGammaRamp: reads and writes fail and there is nothing to put back.
+class TXRandrGammaRamp final : public GammaRamp {
 public:
     // display: an open connection owned by the caller, which outlives this backend.
-    explicit XRandrGammaRamp(_XDisplay* display);
-    ~XRandrGammaRamp() override;
+    explicit TXRandrGammaRamp(_XDisplay* display);
+    ~TXRandrGammaRamp() override;
 
     bool Read(TGammaRamp& ramp) override;
     bool Write(const TGammaRamp& ramp) override;
