@@ -2,13 +2,10 @@
 
 #include "app/fake_view.h"
 #include "core/minute_timer.h"
-#include "display/sys_display.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_display_backends.h"
+#include "fakes/program_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,37 +15,14 @@ namespace {
 
 using TTrackbar = DaylumeView::TTrackbar;
 
-// The program without a window: a fake panel (levels 0, 10, ..., 100, its start-up values never put
-// back), a clock standing at 10:02 on 21 June 2024, no interpreter, no taskbar, no logind, and its
-// settings in a temporary file.
-class DaylumeTest : public ::testing::Test {
+// The program without a window, over the fakes of TProgramFixture and a fake view.
+class DaylumeTest : public ::testing::Test, public TProgramFixture {
 protected:
-    class NoProxy final : public ProxySource {
-    public:
-        std::optional<QString> SystemProxy() override { return std::nullopt; }
-    };
-
     void Create(const QByteArray& settings = {}) {
         if (!settings.isEmpty()) {
-            QFile file(SettingsFile());
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(settings);
+            WriteSettingsFile(settings);
         }
-        TDaylumeContext context;
-        context.State = &state;
-        context.CreateDisplay = [this] {
-            auto display = std::make_unique<TSysDisplay>(
-                std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
-                std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-            display->SetRestoreAtExit(false);
-            return display;
-        };
-        context.SystemTime = &clock;
-        context.Proxy = &proxy;
-        context.ExecutablePath = QStringLiteral("/opt/daylume/daylume");
-        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), SettingsFile());
-        context.WatchSleep = false;
-        app = std::make_unique<TDaylume>(context);
+        app = std::make_unique<TDaylume>(Context());
         view = std::make_unique<FakeView>(*app);
         app->SetView(view.get());
         app->Create();
@@ -61,20 +35,8 @@ protected:
         }
     }
 
-    QString SettingsFile() const { return FSettings.filePath(QStringLiteral("daylume.ini")); }
-
-    TAppState state;
-    FakeLcdDevice lcd;
-    FakePowerSource power;
-    FakeScreenSaverProbe screenSaver;
-    FakeGammaRamp ramp;
-    FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
-    NoProxy proxy;
     std::unique_ptr<TDaylume> app;
     std::unique_ptr<FakeView> view;
-
-private:
-    QTemporaryDir FSettings;
 };
 
 TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {

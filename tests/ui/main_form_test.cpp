@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +27,7 @@ class MainFormTest : public ::testing::Test, public TFormFixture {
 protected:
     void Create(const QByteArray& settings = {}) {
         if (!settings.isEmpty()) {
-            QFile file(SettingsFile());
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(settings);
+            WriteSettingsFile(settings);
         }
         CreateForm();
     }
