@@ -39,14 +39,15 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     if (FContext.WatchSleep) {
         new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
     }
+    // The query hands the script the display component's limits once there is one, the settings'
+    // before and after.
+    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
 }
 
 TDaylume::~TDaylume() {
     Destroy();
     // The interpreter outlives the program's parts; its code must not reach them after this.
-    if (FScriptsAttached) {
-        DetachScriptModule();
-    }
+    DetachScriptModule();
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetOutput(nullptr);
         FContext.Python->GUIIO().SetInputHook({});
@@ -82,6 +83,7 @@ void TDaylume::Create() {
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
+            FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
         }
         // The catalogs are bound before the window is built (the program entry does it), so the
         // window's texts are already the user's language here.
@@ -144,10 +146,8 @@ void TDaylume::StartSequence() {
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetInputHook([this] { return AskForLine(); });
     }
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
     SetupScriptModule(FContext.Python, FState, FSysDisplay.get(), static_cast<ScriptLocationView*>(this),
                       FView->Console());
-    FScriptsAttached = true;
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
     QueryInfo(QString());
@@ -176,11 +176,9 @@ void TDaylume::Destroy() {
     FTaskBar.reset();
     FLimits.reset();
     FCycle.reset();
-    // The scripts keep the state but lose the panel before it goes.
-    if (FScriptsAttached) {
-        SetScriptDisplay(nullptr);
-    }
-    FQuery.reset();
+    // The scripts and the query keep the state but lose the panel before it goes.
+    SetScriptDisplay(nullptr);
+    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
     // Puts back the gamma ramp and the brightness found at start.
     FSysDisplay.reset();
     if (FView != nullptr) {
@@ -237,9 +235,7 @@ void TDaylume::Reload() {
 }
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
-    if (FQuery) {
-        FQuery->CalcSun(latitudeText, longitudeText);
-    }
+    FQuery->CalcSun(latitudeText, longitudeText);
     DisplayInfo();
 }
 
@@ -346,9 +342,7 @@ void TDaylume::DisplayInfo() {
 }
 
 void TDaylume::QueryInfo(const QString& kwargs) {
-    if (FQuery) {
-        FQuery->QueryInfo(kwargs);
-    }
+    FQuery->QueryInfo(kwargs);
     DisplayInfo();
 }
 
@@ -357,9 +351,7 @@ void TDaylume::QueryInfo() {
 }
 
 void TDaylume::QueryInfoLocal() {
-    if (FQuery) {
-        FQuery->QueryInfoLocal();
-    }
+    FQuery->QueryInfoLocal();
     DisplayInfo();
 }
 

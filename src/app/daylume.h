@@ -152,7 +152,6 @@ private:
     bool FTrackbarsLive = false;
     bool FConsoleMode = false;
     bool FDestroyed = false;
-    bool FScriptsAttached = false;
     int FBusy = 0;
     bool FCloseRequested = false;
 };
