@@ -259,7 +259,9 @@ void TDaylume::SetConsoleMode(bool on) {
 void TDaylume::SetPauseMode(bool on) {
     FState.PauseMode = on;
     ShowModes();
-    FView->UpdateChart();
+    if (FView != nullptr) {
+        FView->UpdateChart();
+    }
     RefreshTaskbar();
 }
 
@@ -275,7 +277,9 @@ void TDaylume::SetGameMode(bool on) {
         }
     }
     ShowModes();
-    FView->UpdateChart();
+    if (FView != nullptr) {
+        FView->UpdateChart();
+    }
     RefreshTaskbar();
 }
 
@@ -291,7 +295,9 @@ void TDaylume::ThumbButton(int index) {
             SetGameMode(!FState.GameMode);
             break;
         case 3:
-            FView->CloseWindow();
+            if (FView != nullptr) {
+                FView->CloseWindow();
+            }
             break;
         default:
             break;
@@ -299,6 +305,9 @@ void TDaylume::ThumbButton(int index) {
 }
 
 void TDaylume::PlayPreview() {
+    if (FView == nullptr) {
+        return;
+    }
     FView->ShowPreview(true);
     BeginBusy();
     if (TSysDisplay* display = FSysDisplay.get()) {
@@ -314,7 +323,9 @@ void TDaylume::PlayPreview() {
         }
         display->SetACBrightness(saved);
     }
-    FView->ShowPreview(false);
+    if (FView != nullptr) {
+        FView->ShowPreview(false);
+    }
     EndBusy();
 }
 
@@ -333,11 +344,15 @@ bool TDaylume::MayClose() {
 }
 
 void TDaylume::SetBrightCurPosition(int position) {
-    FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, std::clamp(position, 0, 100));
+    if (FView != nullptr) {
+        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, std::clamp(position, 0, 100));
+    }
 }
 
 void TDaylume::DisplayInfo() {
-    FView->DisplayInfo();
+    if (FView != nullptr) {
+        FView->DisplayInfo();
+    }
     RefreshTaskbar();
 }
 
@@ -362,7 +377,9 @@ void TDaylume::ShowLocation(const QString& latitude, const QString& longitude) {
 }
 
 void TDaylume::ShowModes() {
-    FView->ShowModes(FConsoleMode, FState.PauseMode, FState.GameMode);
+    if (FView != nullptr) {
+        FView->ShowModes(FConsoleMode, FState.PauseMode, FState.GameMode);
+    }
 }
 
 void TDaylume::RefreshTaskbar() {

@@ -57,7 +57,8 @@ public:
     // Runs Destroy when it has not run, and cuts the scripts off from the program.
     ~TDaylume() override;
 
-    // The window to show everything in; it must outlive Destroy (or be reset to nullptr first).
+    // The window to show everything in. Create needs one; after SetView(nullptr) the operations
+    // below still work but show nothing. A view must outlive Destroy or be reset before it goes.
     void SetView(DaylumeView* view);
 
     // Creation: the taskbar button and the display component, the paths, the settings, the

@@ -160,4 +160,21 @@ TEST_F(DaylumeTest, TheWayOutKeepsThePlacementAndWritesTheSettingsOnce) {
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
 
+TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
+    // A desktop action or a thumb button can reach the program while its window is going.
+    Create();
+    app->Destroy();
+    app->SetView(nullptr);
+    view.reset();
+    const std::size_t sent = lcd.sent.size();
+    for (int index : {0, 1, 2, 3}) {
+        app->ThumbButton(index);
+    }
+    app->PlayPreview();
+    app->Tick();
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(state.GameMode);
+    EXPECT_EQ(lcd.sent.size(), sent);  // the panel is no longer ours to set
+}
+
 }  // namespace
