@@ -3,6 +3,7 @@
 #include "app/fake_view.h"
 #include "core/minute_timer.h"
 #include "fakes/program_fixture.h"
+#include "taskbar/taskbar_list.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -175,6 +176,37 @@ TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_EQ(lcd.sent.size(), sent);  // the panel is no longer ours to set
+}
+
+// The taskbar button's progress and overlay follow the day also while the window is hidden in the
+// tray, and the modes as they are switched.
+TEST_F(DaylumeTest, TheTaskbarButtonFollowsTheDayAndTheModesWhileTheWindowIsHidden) {
+    struct TRecordingTaskbar final : public TaskbarList {
+        explicit TRecordingTaskbar(std::vector<std::uint32_t>& states) : States(states) {}
+        bool Available() const override { return true; }
+        HRESULT HrInit() override { return S_OK; }
+        HRESULT SetProgressState(HWND, std::uint32_t flags) override {
+            States.push_back(flags);
+            return S_OK;
+        }
+        std::vector<std::uint32_t>& States;
+    };
+    std::vector<std::uint32_t> states;
+    TDaylumeContext context = Context();
+    context.CreateTaskbar = [&states](TTaskbarWindow) { return std::make_unique<TRecordingTaskbar>(states); };
+    app = std::make_unique<TDaylume>(context);
+    view = std::make_unique<FakeView>(*app);
+    app->SetView(view.get());
+    app->Create();
+    ASSERT_FALSE(view->shown);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), TBPF_NORMAL);
+    app->SetPauseMode(true);
+    EXPECT_EQ(states.back(), TBPF_PAUSED);
+    states.clear();
+    app->Tick();
+    app->Reload();  // a new curve: the progress is shown afresh
+    EXPECT_FALSE(states.empty());
 }
 
 }  // namespace
