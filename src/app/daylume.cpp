@@ -14,8 +14,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 // A trackbar of the window as the hand controls see it.
@@ -23,7 +21,7 @@ class TViewTrackbar final : public Trackbar {
 public:
     TViewTrackbar(DaylumeView& view, DaylumeView::TTrackbar which) : FView(view), FWhich(which) {}
     int Position() const override { return FView.TrackbarPosition(FWhich); }
-    void SetPosition(int value) override { FView.SetTrackbarPosition(FWhich, std::clamp(value, 0, 100)); }
+    void SetPosition(int value) override { FView.SetTrackbarPosition(FWhich, value); }
 
 private:
     DaylumeView& FView;
@@ -345,7 +343,7 @@ bool TDaylume::MayClose() {
 
 void TDaylume::SetBrightCurPosition(int position) {
     if (FView != nullptr) {
-        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, std::clamp(position, 0, 100));
+        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, position);
     }
 }
 

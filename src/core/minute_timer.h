@@ -2,10 +2,14 @@
 
 #include "core/clock.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
 
 #include <cstdint>
+
+// The minute timer and what keeps it on time across sleep.
+Q_DECLARE_LOGGING_CATEGORY(lcTimer)
 
 // The adjustment cycle's timer: one tick in every minute, about a second after the minute begins.
 //

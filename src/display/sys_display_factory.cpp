@@ -65,10 +65,24 @@ QString StateFileOrDefault(const QString& simulatedStateFile) {
     return QDir(runtimeDir).filePath(QStringLiteral("daylume-panel"));
 }
 
-QString BacklightDir(const TBackendSetup& setup) {
-    const QString root = setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
-    return QDir::cleanPath(root + QStringLiteral("/class/backlight"));
+QString SysfsRoot(const TBackendSetup& setup) {
+    return setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
 }
+
+QString BacklightDir(const TBackendSetup& setup) {
+    return QDir::cleanPath(SysfsRoot(setup) + QStringLiteral("/class/backlight"));
+}
+
+#if defined(DAYLUME_HAVE_XRANDR) || defined(DAYLUME_HAVE_XSS)
+// The session's X display, opened by the first X11 backend that asks; nullptr without one.
+_XDisplay* XDisplay(TBackendSetup& setup) {
+    return TXConnection::Shared(setup.XConnection, setup.Environment);
+}
+
+bool HasXDisplay(TBackendSetup& setup) {
+    return XDisplay(setup) != nullptr;
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The panel
@@ -98,8 +112,7 @@ std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
     qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
     // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
     // tree) it would set the machine's own panel of the same name, so there the file is written.
-    const QString root = setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
-    const bool realSysfs = QDir::cleanPath(root) == u"/sys";
+    const bool realSysfs = QDir::cleanPath(SysfsRoot(setup)) == u"/sys";
     return std::make_unique<TSysfsBacklight>(
         QDir(backlightDir).filePath(chosen),
         realSysfs ? setup.SystemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
@@ -150,10 +163,9 @@ std::unique_ptr<ScreenSaverProbe> CreateNoScreenSaverProbe(TBackendSetup&) {
 const TBackendEntry<ScreenSaverProbe> ScreenSaverBackends[] = {
     {"session-bus screen-saver service", Always, CreateSessionBusProbe},
 #ifdef DAYLUME_HAVE_XSS
-    {"X11 screen-saver extension",
-     [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
+    {"X11 screen-saver extension", HasXDisplay,
      [](TBackendSetup& setup) -> std::unique_ptr<ScreenSaverProbe> {
-         return std::make_unique<TXScreenSaverProbe>(TXConnection::Shared(setup.XConnection, setup.Environment));
+         return std::make_unique<TXScreenSaverProbe>(XDisplay(setup));
      }},
 #endif
     {"none", Always, CreateNoScreenSaverProbe},
@@ -179,10 +191,9 @@ std::unique_ptr<GammaRamp> CreateNoGammaRamp(TBackendSetup&) {
 const TBackendEntry<GammaRamp> GammaBackends[] = {
 #ifdef DAYLUME_HAVE_XRANDR
     // Only an X11 session has ramps; a Wayland session refuses them.
-    {"XRandR on an X11 display",
-     [](TBackendSetup& setup) { return TXConnection::Shared(setup.XConnection, setup.Environment) != nullptr; },
+    {"XRandR on an X11 display", HasXDisplay,
      [](TBackendSetup& setup) -> std::unique_ptr<GammaRamp> {
-         return std::make_unique<TXRandrGammaRamp>(TXConnection::Shared(setup.XConnection, setup.Environment));
+         return std::make_unique<TXRandrGammaRamp>(XDisplay(setup));
      }},
 #endif
     {"unavailable", Always, CreateNoGammaRamp},

@@ -3,10 +3,6 @@
 #include "core/minute_timer.h"
 
 #include <QDBusConnection>
-#include <QLoggingCategory>
-
-// The timer's category: the lost wake is the timer's concern.
-Q_LOGGING_CATEGORY(lcSleep, "daylume.timer")
 
 TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent)
     : QObject(parent), FTimer(timer) {
@@ -17,7 +13,7 @@ TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& tim
                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                     SLOT(OnPrepareForSleep(bool)));
     if (!connected) {
-        qCInfo(lcSleep,
+        qCInfo(lcTimer,
                "no logind on the system bus; after a wake from sleep the next tick may come up to a minute late");
     }
 }
