@@ -36,6 +36,7 @@ public:
         FAC = value;
         ++FWrites;
     }
+    void FadeACBrightness(std::uint8_t value) override { SetACBrightness(value); }
     void SetDCBrightness(std::uint8_t) override {}
 
     std::int64_t Writes() const { return FWrites; }
@@ -52,6 +53,7 @@ public:
     void SetBrightCurPosition(int) override {}
     void DisplayInfo() override {}
     void QueryInfo(const QString&) override { ++FQueries; }
+    void RefreshCurve() override {}
 
     int Queries() const { return FQueries; }
 

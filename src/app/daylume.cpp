@@ -1,5 +1,6 @@
 #include "app/daylume.h"
 
+#include "core/date_time.h"
 #include "core/minute_timer.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -12,7 +13,12 @@
 
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTimer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcApp, "daylume.app")
 
 namespace {
 
@@ -35,7 +41,8 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
     if (FContext.WatchSleep) {
-        new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
+        auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
+        connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
     }
     // The query hands the script the display component's limits once there is one, the settings'
     // before and after.
@@ -82,6 +89,8 @@ void TDaylume::Create() {
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
             FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
+            connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
+            connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
         }
         // The catalogs are bound before the window is built (the program entry does it), so the
         // window's texts are already the user's language here.
@@ -110,6 +119,8 @@ void TDaylume::UISetting() {
     display.SetBrightnessMin(FState.BrightnessMin);
     display.SetBrightnessMax(FState.BrightnessMax);
     display.SetBrightnessNor(FState.BrightnessNor);
+    display.SetFadeMSecs(FState.FadeMSecs);
+    display.SetWatchOutside(FState.HonourManual);
 
     FCurTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightCur);
     FMaxTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightMax);
@@ -234,6 +245,7 @@ void TDaylume::Reload() {
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
     FQuery->CalcSun(latitudeText, longitudeText);
+    CurveReplaced();
     DisplayInfo();
 }
 
@@ -255,7 +267,11 @@ void TDaylume::SetConsoleMode(bool on) {
 }
 
 void TDaylume::SetPauseMode(bool on) {
+    const bool ended = FState.PauseMode && !on;
     FState.PauseMode = on;
+    if (ended) {
+        CatchUp();
+    }
     ShowModes();
     if (FView != nullptr) {
         FView->UpdateChart();
@@ -273,6 +289,9 @@ void TDaylume::SetGameMode(bool on) {
         } else {
             display->SetACBrightness(display->BrightnessNor());
         }
+    }
+    if (!on) {
+        CatchUp();
     }
     ShowModes();
     if (FView != nullptr) {
@@ -333,6 +352,38 @@ void TDaylume::Tick() {
     }
 }
 
+void TDaylume::Woke() {
+    CatchUp();
+}
+
+void TDaylume::CatchUp() {
+    // Between slot starts a tick changes nothing, so without this the panel would keep what it had
+    // before the sleep or the mode for up to a whole interval.
+    if (FCycle) {
+        FCycle->CheckState(TAdjustmentCycle::TRun::CatchUp);
+    }
+}
+
+void TDaylume::CurveReplaced() {
+    FState.CurveDay = static_cast<std::int64_t>(EncodeDate(FContext.SystemTime->Now().date()));
+    if (FState.ManualOffset != 0) {
+        qCInfo(lcApp, "a new curve: the brightness set by hand (%+d%%) no longer applies", FState.ManualOffset);
+        FState.ManualOffset = 0;
+    }
+}
+
+void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
+    if (!battery) {
+        // The trackbar's handler finds the panel already there and sets nothing.
+        SetBrightCurPosition(shown);
+    }
+    // While a mode holds the panel the curve is not running, and the change is no difference to it.
+    if (!FState.PauseMode && !FState.GameMode) {
+        FState.ManualOffset = std::clamp(FState.ManualOffset + shown - requested, -100, 100);
+        qCInfo(lcApp, "the curve follows the brightness set by hand: %+d%%", FState.ManualOffset);
+    }
+}
+
 bool TDaylume::MayClose() {
     if (FBusy > 0) {
         FCloseRequested = true;
@@ -356,7 +407,12 @@ void TDaylume::DisplayInfo() {
 
 void TDaylume::QueryInfo(const QString& kwargs) {
     FQuery->QueryInfo(kwargs);
+    CurveReplaced();
     DisplayInfo();
+}
+
+void TDaylume::RefreshCurve() {
+    QueryInfoLocal();
 }
 
 void TDaylume::QueryInfo() {
@@ -365,6 +421,7 @@ void TDaylume::QueryInfo() {
 
 void TDaylume::QueryInfoLocal() {
     FQuery->QueryInfoLocal();
+    CurveReplaced();
     DisplayInfo();
 }
 

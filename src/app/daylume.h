@@ -111,6 +111,8 @@ public:
     void PlayPreview();
     // One tick of the minute timer.
     void Tick();
+    // The machine has woken from sleep: what the curve asks for now is applied at once.
+    void Woke();
 
     // The window asks whether it may close now. While an operation runs its own event loop (the
     // console's input box, the curve preview) the close is put off until that returns, and then
@@ -122,6 +124,7 @@ private:
     void SetBrightCurPosition(int position) override;
     void DisplayInfo() override;
     void QueryInfo(const QString& kwargs) override;
+    void RefreshCurve() override;
     // LimitQueries
     void QueryInfo() override;
     void QueryInfoLocal() override;
@@ -130,6 +133,11 @@ private:
 
     void UISetting();
     void StartSequence();
+    // Applies what the curve asks for now (the slot running, the lower limit, the battery rule).
+    void CatchUp();
+    // The day's curve has been replaced: the user's difference to the old one no longer applies.
+    void CurveReplaced();
+    void ChangedOutside(int shown, int requested, bool battery);
     void ShowModes();
     // Brings the taskbar button up to date with the modes and the day's place on the curve.
     void RefreshTaskbar();

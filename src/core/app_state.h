@@ -39,6 +39,15 @@ struct TAppState {
     std::uint8_t BrightnessNor = 0;  // percent; 25 once the settings are read
     std::uint8_t UsingLCDLevel = 0;  // trackbars snap to the panel's levels
     std::uint8_t BatteryOption = 0;  // 0: lower limit on battery, 1: half the mains brightness
+    bool HonourManual = true;        // a brightness set outside the program shifts the day's curve
+    std::int32_t FadeMSecs = 1000;   // how long a slot change fades; 0 jumps
+
+    // The user's difference to the day's curve: set when the brightness is changed outside the
+    // program, back to 0 when the curve is replaced.
+    std::int32_t ManualOffset = 0;
+    // The day (EncodeDate) the curve was made for; -1 before the first query. A curve of an earlier
+    // day is made anew for today.
+    std::int64_t CurveDay = -1;
 
     TGeoInfo Geo;  // GeoLat, GeoLong and GeoLoc
 

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,9 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.BrightnessNor = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessNor"), 25);
     state.UsingLCDLevel = ReadByte(ini, SectionBrightness, QStringLiteral("UsingLCDLevel"), 0);
     state.BatteryOption = ReadByte(ini, SectionBrightness, QStringLiteral("BatteryOption"), 0);
+    state.HonourManual = ini.ReadBool(SectionBrightness, QStringLiteral("HonourManual"), true);
+    // A fade longer than a few seconds would still run when the next slot begins.
+    state.FadeMSecs = std::clamp(ini.ReadInteger(SectionBrightness, QStringLiteral("FadeMs"), 1000), 0, 10000);
 
     state.Geo.lat = ReadIniCoordinate(ini, QStringLiteral("Lat"), locale);
     state.Geo.long_ = ReadIniCoordinate(ini, QStringLiteral("Long"), locale);
@@ -65,7 +69,8 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
 
-    // UsingLCDLevel is a hand-set option: it is read, and left in the file as the user wrote it.
+    // UsingLCDLevel, HonourManual and FadeMs are hand-set options: they are read, and left in the
+    // file as the user wrote them.
     ini.WriteInteger(SectionBrightness, QStringLiteral("Interval"), state.CheckInterval);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMax"), state.BrightnessMax);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMin"), state.BrightnessMin);

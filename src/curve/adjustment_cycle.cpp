@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcCycle, "daylume.cycle")
@@ -11,7 +12,7 @@ Q_LOGGING_CATEGORY(lcCycle, "daylume.cycle")
 TAdjustmentCycle::TAdjustmentCycle(TAppState& state, CycleDisplay& display, CycleWindow& window, const Clock& clock)
     : FState(state), FDisplay(display), FWindow(window), FClock(clock) {}
 
-bool TAdjustmentCycle::CheckState(bool first) {
+bool TAdjustmentCycle::CheckState(TRun run) {
     if (FDisplay.InScreenSaver() || FState.PauseMode || FState.GameMode) {
         return false;
     }
@@ -24,12 +25,13 @@ bool TAdjustmentCycle::CheckState(bool first) {
         const std::int64_t nowTimeOfDay = (wall.hour() * 60 + wall.minute()) * MSecsPerMinute;
         const std::int64_t nowMs = nowDay * MSecsPerDay + nowTimeOfDay;
 
-        int todayRow = -1;
-        for (std::size_t i = 0; i < FState.SunTimes.size(); ++i) {
-            if (DayNumber(FState.SunTimes[i].Date) == nowDay) {
-                todayRow = static_cast<int>(i);
-                break;
-            }
+        int todayRow = TodayRow(nowDay);
+        if (todayRow >= 0 && FState.CurveDay >= 0 && FState.CurveDay != nowDay) {
+            // The table still has today, but the curve was made for another day's sun.
+            qCInfo(lcCycle, "a new day: asking the location script for today's curve");
+            FWindow.RefreshCurve();
+            FState.CurveDay = nowDay;  // once a day, whatever the script answered
+            todayRow = TodayRow(nowDay);
         }
 
         if (todayRow >= 0) {
@@ -37,12 +39,13 @@ bool TAdjustmentCycle::CheckState(bool first) {
             const TSunTime today = FState.SunTimes[static_cast<std::size_t>(todayRow)];
             UpdateCurveBySunTime(FState, today.Rise);
             const int n = static_cast<int>(FState.CurveValues.size());
+            const std::int64_t dateMs = DateTimeToMSecs(static_cast<double>(DayNumber(today.Date)));
 
-            const int slot = MatchingSlot(first, nowTimeOfDay);
+            const int slot = MatchingSlot(run, dateMs, nowMs);
             if (slot >= 0) {
-                const std::uint8_t value = FState.CurveValues[static_cast<std::size_t>(slot)];
+                const std::uint8_t value = Shifted(FState.CurveValues[static_cast<std::size_t>(slot)]);
                 qCInfo(lcCycle, "slot %d of %d: %d%%", slot, n, value);
-                FDisplay.SetACBrightness(value);
+                FDisplay.FadeACBrightness(value);
                 FWindow.SetBrightCurPosition(value);
                 FState.CurveIndex = slot;
             }
@@ -52,7 +55,6 @@ bool TAdjustmentCycle::CheckState(bool first) {
                 // position on the curve as it is.
                 HoldMinimum();
             } else {
-                const std::int64_t dateMs = DateTimeToMSecs(static_cast<double>(DayNumber(today.Date)));
                 const std::int64_t firstMs = dateMs + DateTimeToMSecs(FState.CurveTimes.front());
                 const std::int64_t lastMs = dateMs + DateTimeToMSecs(FState.CurveTimes.back());
                 if (nowMs < firstMs || nowMs > lastMs) {
@@ -79,28 +81,58 @@ bool TAdjustmentCycle::CheckState(bool first) {
     return result;
 }
 
-int TAdjustmentCycle::MatchingSlot(bool first, std::int64_t nowTimeOfDay) const {
-    const std::size_t n = FState.CurveTimes.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        if (first) {
-            // At start the nearest slot within one interval either way is applied, the lowest
-            // index winning.
-            const std::int64_t slotMs = DateTimeToMSecs(FState.CurveTimes[j]);
-            if (std::llabs(nowTimeOfDay - slotMs) / MSecsPerMinute <= FState.CheckInterval) {
-                return static_cast<int>(j);
-            }
-        } else if (TimeOfDayMSecs(FState.CurveTimes[j]) == nowTimeOfDay) {
-            // Same time of day: a slot past midnight matches the minute it names today, and the
-            // span check then holds the minimum.
-            return static_cast<int>(j);
+int TAdjustmentCycle::TodayRow(std::int64_t day) const {
+    for (std::size_t i = 0; i < FState.SunTimes.size(); ++i) {
+        if (DayNumber(FState.SunTimes[i].Date) == day) {
+            return static_cast<int>(i);
         }
     }
     return -1;
 }
 
+int TAdjustmentCycle::MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t nowMs) const {
+    const std::size_t n = FState.CurveTimes.size();
+    const std::int64_t nowTimeOfDay = nowMs % MSecsPerDay;
+    int running = -1;
+    for (std::size_t j = 0; j < n; ++j) {
+        switch (run) {
+            case TRun::Start: {
+                // At start the nearest slot within one interval either way is applied, the lowest
+                // index winning.
+                const std::int64_t slotMs = DateTimeToMSecs(FState.CurveTimes[j]);
+                if (std::llabs(nowTimeOfDay - slotMs) / MSecsPerMinute <= FState.CheckInterval) {
+                    return static_cast<int>(j);
+                }
+                break;
+            }
+            case TRun::Tick:
+                // Same time of day: a slot past midnight matches the minute it names today, and
+                // the span check then holds the minimum.
+                if (TimeOfDayMSecs(FState.CurveTimes[j]) == nowTimeOfDay) {
+                    return static_cast<int>(j);
+                }
+                break;
+            case TRun::CatchUp:
+                // The last slot that has begun; outside the span the span check holds the minimum.
+                if (dateMs + DateTimeToMSecs(FState.CurveTimes[j]) <= nowMs) {
+                    running = static_cast<int>(j);
+                }
+                break;
+        }
+    }
+    return running;
+}
+
+std::uint8_t TAdjustmentCycle::Shifted(int value) const {
+    if (!FState.HonourManual || FState.ManualOffset == 0) {
+        return static_cast<std::uint8_t>(value);
+    }
+    return static_cast<std::uint8_t>(std::clamp(value + FState.ManualOffset, 0, 100));
+}
+
 void TAdjustmentCycle::HoldMinimum() {
-    const std::uint8_t minimum = FDisplay.BrightnessMin();
-    FDisplay.SetACBrightness(minimum);
+    const std::uint8_t minimum = Shifted(FDisplay.BrightnessMin());
+    FDisplay.FadeACBrightness(minimum);
     FWindow.SetBrightCurPosition(minimum);
 }
 
@@ -110,11 +142,17 @@ void TAdjustmentCycle::BatteryStep() {
     }
     switch (FState.BatteryOption) {
         case 0:
-            FDisplay.SetDCBrightness(FState.BrightnessMin);
+            FDisplay.SetDCBrightness(Shifted(FState.BrightnessMin));
             break;
-        case 1:
-            FDisplay.SetDCBrightness(static_cast<std::uint8_t>(FDisplay.ACBrightness() / 2));
+        case 1: {
+            // Half the curve's mains value, then the user's difference: the mains value read back
+            // already carries that difference once.
+            const int ac = FDisplay.ACBrightness();
+            const int offset = FState.HonourManual ? FState.ManualOffset : 0;
+            const int curve = offset == 0 ? ac : std::clamp(ac - offset, 0, 100);
+            FDisplay.SetDCBrightness(Shifted(curve / 2));
             break;
+        }
         default:
             break;
     }

@@ -19,6 +19,8 @@ public:
     // Reads the panel's mains brightness from the device (percent; 0 when the panel cannot be read).
     virtual std::uint8_t ACBrightness() = 0;
     virtual void SetACBrightness(std::uint8_t value) = 0;
+    // The same, changing gently where the display can (the cycle's own changes).
+    virtual void FadeACBrightness(std::uint8_t value) = 0;
     virtual void SetDCBrightness(std::uint8_t value) = 0;
 };
 
@@ -33,23 +35,39 @@ public:
     virtual void DisplayInfo() = 0;
     // Asks the location script for fresh data; returns when the script has answered.
     virtual void QueryInfo(const QString& kwargs) = 0;
+    // Asks the location script for today's curve with the coordinates known (no network); returns
+    // when the script has answered.
+    virtual void RefreshCurve() = 0;
 };
 
 // The adjustment cycle: finds today's sun times, lays out today's slots, applies the slot that
 // begins now, holds the lower limit outside the daylight span, keeps the battery brightness in
-// line with the battery option, and asks for fresh data when the table has no row for today.
+// line with the battery option, and asks for fresh data when the table has no row for today. On
+// the first run of a new day it asks for that day's curve, so that the curve follows the sun of
+// every day and not the day of the last full query.
+//
+// With the state's HonourManual, each value it applies is shifted by the state's ManualOffset (the
+// user's difference to the curve), within 0..100.
 class TAdjustmentCycle {
 public:
+    // Which slot a run applies.
+    enum class TRun {
+        Start,    // the nearest slot within one interval of now, the lowest index winning
+        Tick,     // only the slot that begins in this minute
+        CatchUp,  // the slot running now: after a wake, or when a mode or the screen saver ends
+    };
+
     TAdjustmentCycle(TAppState& state, CycleDisplay& display, CycleWindow& window, const Clock& clock);
 
-    // One run. first: the start-up run, which applies the nearest slot within one interval of now
-    // instead of only the slot that begins in this minute. True when today's row was found and
-    // processed.
-    bool CheckState(bool first);
+    // One run. True when today's row was found and processed.
+    bool CheckState(TRun run);
+    bool CheckState(bool first) { return CheckState(first ? TRun::Start : TRun::Tick); }
 
 private:
     // The index of the slot to apply now, or -1.
-    int MatchingSlot(bool first, std::int64_t nowTimeOfDay) const;
+    int MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t nowMs) const;
+    int TodayRow(std::int64_t day) const;
+    std::uint8_t Shifted(int value) const;
     void HoldMinimum();
     void BatteryStep();
 

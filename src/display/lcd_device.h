@@ -46,6 +46,16 @@ public:
     // The power source changed. A panel with one brightness keeps the AC and the DC value itself
     // and shows the one of the present source; a panel that keeps both needs nothing here.
     virtual void SetOnBattery(bool onBattery) { (void)onBattery; }
+
+    // Whether something other than this program (the brightness keys, the desktop, another tool)
+    // changed the panel since this program's last request. If so, fills shown with the values the
+    // panel holds now, its policy naming the ones that changed (AC, DC or both), takes them as the
+    // panel's own and returns true, so each change is told once. False while a write of ours is on
+    // its way. Asked four times a second, so it must be cheap.
+    virtual bool PollOutsideChange(TBRIGHTNESS& shown) {
+        (void)shown;
+        return false;
+    }
 };
 
 // A panel that cannot be reached: every request fails.

@@ -1,5 +1,16 @@
 #include "display/sys_display.h"
 
+#include "display/display_log.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this a step of a fade would not be seen, and the panel's driver would only be kept busy.
+constexpr int MinFadeStepMSecs = 16;
+
+}  // namespace
+
 TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                          std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                          QObject* owner)
@@ -9,10 +20,18 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
       FScreenSaver(screenSaver ? std::move(screenSaver) : std::make_unique<TUnavailableScreenSaverProbe>()),
       FGammaRamp(gamma ? std::move(gamma) : std::make_unique<TUnavailableGammaRamp>()) {
     _SysBrightness = GetSysBrightness();
+    FRequestedAC = _SysBrightness.ucACBrightness;
+    FRequestedDC = _SysBrightness.ucDCBrightness;
     GetSysBrightnessList();
     FSysGammaRead = FGammaRamp->Read(FSysGamma);
     FLogEnabled = false;
     FLog.clear();
+    // The battery rule of the first cycle must not wait for the first tick of the watch.
+    CheckPowerSource();
+
+    FFadeTimer = new QTimer(this);
+    FFadeTimer->setTimerType(Qt::PreciseTimer);
+    connect(FFadeTimer, &QTimer::timeout, this, &TSysDisplay::FadeStep);
 
     FTimer = new QTimer(this);
     FTimer->setInterval(250);
@@ -22,6 +41,8 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
 }
 
 TSysDisplay::~TSysDisplay() {
+    // The brightness put back below must be the last word, not a step of a fade.
+    FFadeTimer->stop();
     if (FTimer) {
         FTimer->stop();
         delete FTimer;
@@ -64,15 +85,76 @@ void TSysDisplay::AddLog(const char* format, int value) {
 }
 
 std::uint8_t TSysDisplay::ACBrightness() {
-    const std::uint8_t value = GetSysBrightness().ucACBrightness;
+    // Mid-fade the panel shows a level on the way; the rest of the program deals in where it goes.
+    const std::uint8_t value = Fading() ? FRequestedAC : GetSysBrightness().ucACBrightness;
     AddLog("GetACBright = %d", value);
     return value;
 }
 
 void TSysDisplay::SetACBrightness(std::uint8_t value) {
+    FFadeTimer->stop();
+    FFadeSteps.clear();
     SetSysBrightness({DISPLAYPOLICY_AC, value, value});
     FBrightnessAC = value;
+    FRequestedAC = value;
     AddLog("SetACBright = %d", value);
+}
+
+bool TSysDisplay::Fading() const {
+    return FFadeTimer->isActive();
+}
+
+void TSysDisplay::FadeACBrightness(std::uint8_t value) {
+    const std::uint8_t from = GetSysBrightness().ucACBrightness;  // mid-fade: the level on the way
+    std::vector<std::uint8_t> steps;
+    for (int i = 0; i < _SysBrightnessListCount; ++i) {
+        const std::uint8_t level = _SysBrightnessList[static_cast<std::size_t>(i)];
+        if (level > std::min(from, value) && level < std::max(from, value)) {
+            steps.push_back(level);
+        }
+    }
+    if (FFadeMSecs <= 0 || FInBattery || steps.empty()) {
+        SetACBrightness(value);
+        return;
+    }
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    if (value < from) {
+        std::reverse(steps.begin(), steps.end());
+    }
+    steps.push_back(value);
+    // A panel with many levels is faded through an even selection of them; the target stays last.
+    const std::size_t most = static_cast<std::size_t>(std::max(1, FFadeMSecs / MinFadeStepMSecs));
+    if (steps.size() > most) {
+        std::vector<std::uint8_t> thinned;
+        for (std::size_t k = 1; k <= most; ++k) {
+            thinned.push_back(steps[k * steps.size() / most - 1]);
+        }
+        steps = std::move(thinned);
+    }
+    FFadeTimer->stop();
+    FFadeTimer->setInterval(std::max(1, FFadeMSecs / static_cast<int>(steps.size())));
+    FFadeSteps = std::move(steps);
+    FBrightnessAC = value;
+    FRequestedAC = value;
+    AddLog("SetACBright = %d", value);
+    FadeStep();
+    if (!FFadeSteps.empty()) {
+        FFadeTimer->start();
+    }
+}
+
+void TSysDisplay::FadeStep() {
+    if (FFadeSteps.empty()) {
+        FFadeTimer->stop();
+        return;
+    }
+    const std::uint8_t level = FFadeSteps.front();
+    FFadeSteps.erase(FFadeSteps.begin());
+    SetSysBrightness({DISPLAYPOLICY_AC, level, level});
+    if (FFadeSteps.empty()) {
+        FFadeTimer->stop();
+    }
 }
 
 std::uint8_t TSysDisplay::DCBrightness() {
@@ -83,6 +165,7 @@ std::uint8_t TSysDisplay::DCBrightness() {
 
 void TSysDisplay::SetDCBrightness(std::uint8_t value) {
     SetSysBrightness({DISPLAYPOLICY_DC, value, value});
+    FRequestedDC = value;
     AddLog("SetDCBright = %d", value);
 }
 
@@ -128,9 +211,46 @@ void TSysDisplay::SetInScreenSaver(bool value) {
         AddLog("RestoreBright = %d", FBrightnessCur);
     }
     FInScreenSaver = value;
+    if (!value) {
+        Q_EMIT ScreenSaverEnded();
+    }
 }
 
 void TSysDisplay::CheckSystemState() {
+    CheckPowerSource();
+    SetInScreenSaver(FScreenSaver->Running());
+    if (FWatchOutside) {
+        CheckOutsideChange();
+    }
+}
+
+void TSysDisplay::CheckOutsideChange() {
+    // Our own writes are on their way during a fade and dimmed by us in the screen saver.
+    if (FInScreenSaver || Fading()) {
+        return;
+    }
+    TBRIGHTNESS shown{};
+    if (!FDevice->PollOutsideChange(shown)) {
+        return;
+    }
+    const bool changedAC = shown.ucDisplayPolicy == DISPLAYPOLICY_AC || shown.ucDisplayPolicy == DISPLAYPOLICY_BOTH;
+    const bool changedDC = shown.ucDisplayPolicy == DISPLAYPOLICY_DC || shown.ucDisplayPolicy == DISPLAYPOLICY_BOTH;
+    // Only the value the panel shows now is the user's choice; the other one is kept for its source.
+    if (!FInBattery && changedAC) {
+        const std::uint8_t requested = FRequestedAC;
+        FRequestedAC = FBrightnessAC = shown.ucACBrightness;
+        qCInfo(lcDisplay, "brightness set outside the program: %d%% (asked for %d%%)", shown.ucACBrightness, requested);
+        Q_EMIT ChangedOutside(shown.ucACBrightness, requested, false);
+    } else if (FInBattery && changedDC) {
+        const std::uint8_t requested = FRequestedDC;
+        FRequestedDC = shown.ucDCBrightness;
+        qCInfo(lcDisplay, "battery brightness set outside the program: %d%% (asked for %d%%)", shown.ucDCBrightness,
+               requested);
+        Q_EMIT ChangedOutside(shown.ucDCBrightness, requested, true);
+    }
+}
+
+void TSysDisplay::CheckPowerSource() {
     if (const auto status = FPower->ACLineStatus()) {
         const bool wasInBattery = FInBattery;
         switch (*status) {
@@ -149,7 +269,6 @@ void TSysDisplay::CheckSystemState() {
             FDevice->SetOnBattery(FInBattery);
         }
     }
-    SetInScreenSaver(FScreenSaver->Running());
 }
 
 void TSysDisplay::SetGamma(std::uint16_t value) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The program's only way to the panel: its brightness levels, its mains (AC) and battery (DC)
 // brightness, the limits the rest of the program shares, the power source and screen-saver watch
@@ -26,8 +27,9 @@ class TSysDisplay : public QObject, public CycleDisplay, public LimitDisplay {
     Q_OBJECT
 
 public:
-    // Takes over the backends; reads the panel's brightness, its levels and the gamma ramp, and
-    // starts the 250 ms watch.
+    // Takes over the backends; reads the panel's brightness, its levels, the gamma ramp and the
+    // power source (so that the first cycle knows whether it runs on battery), and starts the
+    // 250 ms watch.
     TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                 std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                 QObject* owner = nullptr);
@@ -58,9 +60,20 @@ public:
     std::uint8_t BrightnessMax() const { return FBrightnessMax; }
     void SetBrightnessMax(std::uint8_t value) override { FBrightnessMax = value; }
 
-    // Reads ask the device each time; writes send the value with the AC or DC policy.
+    // Reads ask the device each time (during a fade: the value the fade goes to); writes send the
+    // value with the AC or DC policy and end a fade that runs.
     std::uint8_t ACBrightness() override;
     void SetACBrightness(std::uint8_t value) override;
+    // Goes to value through the panel's levels in between over FadeMSecs, one level at a time; a
+    // jump when fading is off, on battery (the panel shows the DC value) or with nothing between.
+    void FadeACBrightness(std::uint8_t value) override;
+    int FadeMSecs() const { return FFadeMSecs; }
+    void SetFadeMSecs(int value) { FFadeMSecs = value; }
+    bool Fading() const;
+
+    // Whether the watch looks for changes of the panel made outside the program (ChangedOutside).
+    bool WatchOutside() const { return FWatchOutside; }
+    void SetWatchOutside(bool value) { FWatchOutside = value; }
     std::uint8_t DCBrightness();
     void SetDCBrightness(std::uint8_t value) override;
 
@@ -85,10 +98,21 @@ public:
     GammaRamp& GammaDevice() { return *FGammaRamp; }
 
 public Q_SLOTS:
-    // The 250 ms watch: power source, then screen saver.
+    // The 250 ms watch: power source, screen saver, then (with WatchOutside) a change of the panel
+    // made outside the program.
     void CheckSystemState();
 
+Q_SIGNALS:
+    // Something other than this program set the panel the power source shows to shown (percent);
+    // requested is what the program had asked for it. battery: it was the DC value.
+    void ChangedOutside(int shown, int requested, bool battery);
+    // The screen saver has ended and the brightness held meanwhile is back.
+    void ScreenSaverEnded();
+
 private:
+    void CheckPowerSource();
+    void CheckOutsideChange();
+    void FadeStep();
     TBRIGHTNESS GetSysBrightness();
     void SetSysBrightness(const TBRIGHTNESS& value);
     void GetSysBrightnessList();
@@ -112,6 +136,14 @@ private:
     TBRIGHTNESSLIST _SysBrightnessList{};
     std::int32_t _SysBrightnessListCount = 0;
     QTimer* FTimer = nullptr;
+    // The values last asked of the panel (written, or found there), for telling a change made
+    // outside the program from ours.
+    std::uint8_t FRequestedAC = 0;
+    std::uint8_t FRequestedDC = 0;
+    bool FWatchOutside = false;
+    int FFadeMSecs = 0;
+    QTimer* FFadeTimer = nullptr;
+    std::vector<std::uint8_t> FFadeSteps;  // the levels still to show, the last one the target
     std::uint16_t FGamma = 0;
     TGammaRamp FSysGamma{};
     bool FSysGammaRead = false;

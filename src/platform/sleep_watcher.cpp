@@ -21,5 +21,6 @@ TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& tim
 void TSleepWatcher::OnPrepareForSleep(bool sleeping) {
     if (!sleeping) {
         FTimer.Resume();
+        Q_EMIT Woke();
     }
 }

@@ -5,13 +5,16 @@
 class QDBusConnection;
 class TMinuteTimer;
 
-// Calls TMinuteTimer::Resume when logind reports that the machine has woken from sleep. Without
-// logind on the given bus, nothing happens and the reason is logged once.
+// Calls TMinuteTimer::Resume and then tells Woke when logind reports that the machine has woken
+// from sleep. Without logind on the given bus, nothing happens and the reason is logged once.
 class TSleepWatcher : public QObject {
     Q_OBJECT
 
 public:
     TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void Woke();
 
 private Q_SLOTS:
     void OnPrepareForSleep(bool sleeping);

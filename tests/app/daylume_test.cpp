@@ -1,6 +1,7 @@
 #include "app/daylume.h"
 
 #include "app/fake_view.h"
+#include "core/date_time.h"
 #include "core/minute_timer.h"
 #include "fakes/program_fixture.h"
 #include "taskbar/taskbar_list.h"
@@ -207,6 +208,98 @@ TEST_F(DaylumeTest, TheTaskbarButtonFollowsTheDayAndTheModesWhileTheWindowIsHidd
     app->Tick();
     app->Reload();  // a new curve: the progress is shown afresh
     EXPECT_FALSE(states.empty());
+}
+
+// A day of five-minute slots from 06:35 on, slot j at 30 + j % 50 percent, laid into the program
+// as a query would leave it.
+class DaylumeDayTest : public DaylumeTest {
+protected:
+    void CreateWithDay(const QByteArray& settings = "[Brightness]\nFadeMs=0\n") {
+        Create(settings);
+        const QDate today = clock.Now().date();
+        state.SunTimes = {{EncodeDate(today), EncodeTime(6, 30, 20, 0), EncodeTime(20, 10, 0, 0)}};
+        state.CurveValues.clear();
+        for (int j = 0; j < 160; ++j) {
+            state.CurveValues.push_back(static_cast<std::uint8_t>(Value(j)));
+        }
+    }
+    static int Value(int slot) { return 30 + slot % 50; }
+    static int SlotAt(int hour, int minute) { return ((hour * 60 + minute) - (6 * 60 + 35)) / 5; }
+    void At(int hour, int minute, int second = 1) {
+        clock.Set(QDateTime(clock.Now().date(), QTime(hour, minute, second)));
+    }
+};
+
+// Brightness keys at ten: the panel, the trackbar and every later slot follow the user's hand,
+// until the curve is made anew.
+TEST_F(DaylumeDayTest, TheUsersHandShiftsTheCurveUntilTheCurveIsReplaced) {
+    CreateWithDay();
+    At(10, 5);
+    app->Tick();
+    ASSERT_EQ(lcd.ac, Value(SlotAt(10, 5)));
+
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, static_cast<std::uint8_t>(Value(SlotAt(10, 5)) - 20), 40};
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(view->positions[0], Value(SlotAt(10, 5)) - 20);
+    EXPECT_EQ(state.ManualOffset, -20);
+    At(10, 10);
+    app->Tick();
+    EXPECT_EQ(lcd.ac, Value(SlotAt(10, 10)) - 20);
+    EXPECT_EQ(view->positions[0], Value(SlotAt(10, 10)) - 20);
+
+    // A change while Pause holds the panel moves the trackbar but is no difference to the curve.
+    app->SetPauseMode(true);
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 90, 40};
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(view->positions[0], 90);
+    EXPECT_EQ(state.ManualOffset, -20);
+    app->SetPauseMode(false);
+
+    app->Reload();
+    EXPECT_EQ(state.ManualOffset, 0);
+    At(10, 15);
+    app->Tick();
+    EXPECT_EQ(lcd.ac, Value(SlotAt(10, 15)));
+}
+
+TEST_F(DaylumeDayTest, WithoutHonourManualTheProgramDoesNotWatchThePanel) {
+    CreateWithDay("[Brightness]\nFadeMs=0\nHonourManual=0\n");
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 12, 40};
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(lcd.outsidePolls, 0);
+    EXPECT_EQ(state.ManualOffset, 0);
+}
+
+// An hour-long interval: after a wake, or when Pause or Game ends, the slot running now is applied
+// at once instead of at the next slot start.
+TEST_F(DaylumeDayTest, AWakeOrTheEndOfAModeAppliesTheSlotRunningNow) {
+    CreateWithDay("[Brightness]\nFadeMs=0\nInterval=60\n");
+    state.CurveValues = {40, 50, 60, 70, 80, 90, 95};  // 07:30, 08:30, 09:30, ...
+    lcd.ac = 33;
+    At(9, 59);
+    app->Tick();
+    EXPECT_EQ(lcd.ac, 33);
+    app->Woke();
+    EXPECT_EQ(lcd.ac, 60);
+
+    app->SetPauseMode(true);
+    lcd.ac = 33;
+    At(10, 45);
+    app->SetPauseMode(false);
+    EXPECT_EQ(lcd.ac, 70);
+
+    app->SetGameMode(true);
+    At(11, 40);
+    app->SetGameMode(false);
+    EXPECT_EQ(lcd.ac, 80);
+
+    lcd.ac = 33;
+    At(12, 40);
+    screenSaver.running = true;
+    app->Display()->CheckSystemState();
+    screenSaver.running = false;
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(lcd.ac, 90);
 }
 
 }  // namespace

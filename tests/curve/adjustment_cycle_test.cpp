@@ -226,6 +226,123 @@ TEST_F(AdjustmentCycle, ScriptThatNeverDeliversTodayIsAskedEveryRun) {
     EXPECT_EQ(window.queries, 2);
 }
 
+// After a wake, or when a mode or the screen saver ends, the slot running now is applied at once,
+// not only a slot that happens to begin in this minute.
+TEST_F(AdjustmentCycle, CatchUpAppliesWhatTheCurveAsksForNow) {
+    struct Case {
+        QDateTime now;
+        std::vector<int> acWrites;
+        int curveIndex;
+    };
+    const int last = static_cast<int>(state.CurveValues.size()) - 1;
+    const Case cases[] = {
+        {At(10, 4, 30), {Value(SlotAt(10, 0))}, SlotAt(10, 0)},
+        {At(10, 5), {Value(SlotAt(10, 5))}, SlotAt(10, 5)},  // the start run would take 10:00
+        {At(6, 35), {Value(0)}, 0},
+        {At(5, 0), {15}, -1},
+        {At(19, 55), {Value(last), 15}, last + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.toString().toStdString());
+        display.writes.clear();
+        state.CurveIndex = 7;
+        clock.Set(c.now);
+        EXPECT_TRUE(cycle.CheckState(TAdjustmentCycle::TRun::CatchUp));
+        EXPECT_EQ(AcWrites(), c.acWrites);
+        EXPECT_EQ(state.CurveIndex, c.curveIndex);
+        for (const auto& w : display.writes) {
+            EXPECT_TRUE(w.faded) << "the cycle's changes fade";
+        }
+    }
+
+    // An hour-long interval: an hour after the slot began, the tick alone would change nothing.
+    state.CheckInterval = 60;
+    state.CurveValues = {40, 50, 60, 70, 80, 90};
+    display.writes.clear();
+    clock.Set(At(9, 59));
+    EXPECT_TRUE(cycle.CheckState(TAdjustmentCycle::TRun::Tick));
+    EXPECT_TRUE(AcWrites().empty());
+    EXPECT_TRUE(cycle.CheckState(TAdjustmentCycle::TRun::CatchUp));
+    EXPECT_EQ(AcWrites(), std::vector<int>{60});  // slots 07:30, 08:30, 09:30, ...
+}
+
+TEST_F(AdjustmentCycle, CatchUpWaitsWhileAModeOrTheScreenSaverHoldsThePanel) {
+    state.PauseMode = true;
+    EXPECT_FALSE(cycle.CheckState(TAdjustmentCycle::TRun::CatchUp));
+    EXPECT_TRUE(display.writes.empty());
+}
+
+// The table covers a month but the curve is one day's: on the first run of each new day the
+// script is asked for that day's curve, once, and the run already uses it.
+TEST_F(AdjustmentCycle, ANewDayAsksForItsOwnCurveOnce) {
+    state.CurveDay = EncodeDate(Today.addDays(-1));
+    window.onRefresh = [this] { state.CurveValues.assign(160, 90); };
+    clock.Set(At(10, 5, 1));
+    EXPECT_TRUE(cycle.CheckState(false));
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(window.queries, 0);
+    EXPECT_EQ(AcWrites(), std::vector<int>{90});
+    EXPECT_EQ(state.CurveDay, static_cast<std::int64_t>(EncodeDate(Today)));
+
+    clock.Set(At(10, 10, 1));
+    cycle.CheckState(false);
+    EXPECT_EQ(window.refreshes, 1);
+
+    // Before any query there is no day to compare with; a table without today is queried in full.
+    for (const std::int64_t curveDay : {std::int64_t{-1}, static_cast<std::int64_t>(EncodeDate(Today))}) {
+        state.CurveDay = curveDay;
+        cycle.CheckState(false);
+    }
+    state.CurveDay = EncodeDate(Today.addDays(-1));
+    state.SunTimes = {Row(Today.addDays(-1))};
+    cycle.CheckState(false);
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(window.queries, 1);
+}
+
+// The user's difference to the curve goes with every value the cycle applies, within 0..100.
+TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
+    struct Case {
+        bool honour;
+        int offset;
+        QDateTime now;
+        int battery;  // -1: on mains, else the battery option
+        std::vector<int> acWrites;
+        std::vector<int> dcWrites;
+    };
+    const int slot = Value(SlotAt(10, 5));  // 30 + 43 % 50 = 73
+    const Case cases[] = {
+        {true, 15, At(10, 5), -1, {slot + 15}, {}},
+        {true, -20, At(10, 5), -1, {slot - 20}, {}},
+        {true, 40, At(10, 5), -1, {100}, {}},
+        {true, -90, At(10, 5), -1, {0}, {}},
+        {false, 15, At(10, 5), -1, {slot}, {}},
+        {true, 10, At(21, 0), -1, {25}, {}},  // the lower limit held at night
+        {true, 10, At(12, 1), 0, {}, {25}},
+        {true, 10, At(12, 1), 1, {}, {(60 - 10) / 2 + 10}},  // half the curve's 50, then the offset
+        {false, 10, At(12, 1), 1, {}, {30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now.toString().toStdString() << " offset " << c.offset);
+        display.writes.clear();
+        display.ac = 60;
+        display.battery = c.battery >= 0;
+        state.BatteryOption = static_cast<std::uint8_t>(std::max(0, c.battery));
+        state.HonourManual = c.honour;
+        state.ManualOffset = c.offset;
+        clock.Set(c.now);
+        cycle.CheckState(false);
+        std::vector<int> dc;
+        for (const auto& w : display.writes) {
+            if (!w.ac) {
+                dc.push_back(w.value);
+            }
+        }
+        EXPECT_EQ(AcWrites(), c.acWrites);
+        EXPECT_EQ(dc, c.dcWrites);
+    }
+}
+
 // A whole day driven by the minute timer: every slot is applied exactly once, in its own minute,
 // and every tick outside the span holds the minimum, also on the days the clocks change.
 struct DayCase {

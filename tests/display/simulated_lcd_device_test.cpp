@@ -65,6 +65,30 @@ TEST_F(SimulatedLcdDeviceTest, StateSurvivesIntoASecondInstance) {
     EXPECT_EQ(Query(reader), (Values{37, 0}));
 }
 
+// Another process writing the state file stands for the brightness keys; our own writes do not
+// count, a half-written file says nothing, and each change is told once.
+TEST_F(SimulatedLcdDeviceTest, ChangeWrittenByAnotherProcessIsToldOnce) {
+    TSimulatedLcdDevice device(FState);
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 60, 40)));
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+
+    WriteFile(FState, "ac=60\n");
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    WriteFile(FState, "ac=35\ndc=40\n");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_AC);
+    EXPECT_EQ(shown.ucACBrightness, 35);
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    EXPECT_EQ(Query(device), (Values{35, 40}));
+
+    WriteFile(FState, "ac=20\ndc=10\n");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
+    QFile::remove(FState);
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+}
+
 struct StateFileCase {
     const char* name;
     std::optional<QByteArray> contents;  // nothing: no file at all

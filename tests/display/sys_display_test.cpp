@@ -2,7 +2,13 @@
 
 #include "fakes/fake_display_backends.h"
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
 
 static bool operator==(const TBRIGHTNESS& a, const TBRIGHTNESS& b) {
     return a.ucDisplayPolicy == b.ucDisplayPolicy && a.ucACBrightness == b.ucACBrightness &&
@@ -249,6 +255,132 @@ TEST_F(SysDisplayTest, GammaBuildsOnThePresentRamp) {
     display->SetGamma(22);
     SetColorGamma(ramp, 0xFFB96E, 22);
     EXPECT_EQ(ramp.writes.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> SentAC(const FakeLcdDevice& lcd) {
+    std::vector<int> values;
+    for (const TBRIGHTNESS& b : lcd.sent) {
+        EXPECT_EQ(b.ucDisplayPolicy, DISPLAYPOLICY_AC);
+        values.push_back(b.ucACBrightness);
+    }
+    return values;
+}
+
+TEST_F(SysDisplayTest, FadeGoesThroughTheLevelsInBetween) {
+    Create();
+    display->SetFadeMSecs(100);
+    display->FadeACBrightness(25);
+    EXPECT_EQ(SentAC(lcd), std::vector<int>{50}) << "the first step at once";
+    EXPECT_TRUE(display->Fading());
+    EXPECT_EQ(display->ACBrightness(), 25) << "the program deals in where the fade goes";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !display->Fading(); }, 5000));
+    EXPECT_EQ(SentAC(lcd), (std::vector<int>{50, 40, 30, 25}));
+    EXPECT_EQ(lcd.ac, 25);
+
+    // Many levels: an even selection of them, the target last.
+    std::vector<std::uint8_t> percents(101);
+    std::iota(percents.begin(), percents.end(), std::uint8_t{0});
+    Create(percents);
+    display->SetFadeMSecs(160);
+    display->FadeACBrightness(100);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !display->Fading(); }, 5000));
+    const std::vector<int> steps = SentAC(lcd);
+    EXPECT_LE(steps.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), 100);
+}
+
+TEST_F(SysDisplayTest, FadeJumpsWhereItCannotOrNeedNotFade) {
+    struct Case {
+        const char* what;
+        int fadeMSecs;
+        bool battery;
+        int target;
+    };
+    const Case cases[] = {
+        {"fading off", 0, false, 25}, {"on battery", 500, true, 25}, {"no level between", 500, false, 65}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        power.status = c.battery ? AC_LINE_OFFLINE : AC_LINE_ONLINE;
+        Create();
+        display->SetFadeMSecs(c.fadeMSecs);
+        display->FadeACBrightness(static_cast<std::uint8_t>(c.target));
+        EXPECT_FALSE(display->Fading());
+        EXPECT_EQ(SentAC(lcd), std::vector<int>{c.target});
+    }
+    power.status = AC_LINE_ONLINE;
+}
+
+TEST_F(SysDisplayTest, AJumpOrTheEndStopsAFade) {
+    Create();
+    display->SetFadeMSecs(400);
+    display->FadeACBrightness(10);
+    display->SetACBrightness(80);
+    QTest::qWait(150);
+    EXPECT_EQ(SentAC(lcd), (std::vector<int>{50, 80}));
+
+    Create();
+    display->SetFadeMSecs(400);
+    display->FadeACBrightness(10);
+    display.reset();
+    QTest::qWait(150);
+    ASSERT_FALSE(lcd.sent.empty());
+    EXPECT_EQ(lcd.sent.back(), (TBRIGHTNESS{DISPLAYPOLICY_BOTH, 60, 40})) << "the start value is the last word";
+}
+
+// The brightness keys or another tool: the change is told once, against what the program asked
+// for the source the panel shows, and the screen saver keeps the user's value.
+TEST_F(SysDisplayTest, ChangeMadeOutsideIsToldOnce) {
+    Create();
+    display->SetWatchOutside(true);
+    QSignalSpy changes(display.get(), &TSysDisplay::ChangedOutside);
+    display->SetACBrightness(70);
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 45, 40};
+    Poll();
+    Poll();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], (QList<QVariant>{45, 70, false}));
+    display->SetBrightnessMin(15);
+    screenSaver.running = true;
+    Poll();
+    EXPECT_EQ(display->BrightnessCur(), 45);
+
+    // Not while we dim for the screen saver or fade, nor when the watch is off.
+    lcd.outsidePolls = 0;
+    Poll();
+    screenSaver.running = false;
+    Poll();  // leaves the screen saver; the restore is ours
+    display->SetFadeMSecs(400);
+    display->FadeACBrightness(5);
+    Poll();
+    display->SetACBrightness(5);
+    display->SetWatchOutside(false);
+    Poll();
+    EXPECT_EQ(lcd.outsidePolls, 1) << "only after leaving the screen saver";
+
+    // On battery the panel shows the DC value; a change of the AC value it keeps is nobody's choice.
+    display->SetWatchOutside(true);
+    power.status = AC_LINE_OFFLINE;
+    Poll();
+    display->SetDCBrightness(30);
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 90, 30};
+    Poll();
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_DC, 90, 20};
+    Poll();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[1], (QList<QVariant>{20, 30, true}));
+    power.status = AC_LINE_ONLINE;
+}
+
+TEST_F(SysDisplayTest, CreationFindsTheBatteryAtOnce) {
+    power.status = AC_LINE_OFFLINE;
+    Create();
+    EXPECT_TRUE(display->InBattery());
+    power.status = AC_LINE_ONLINE;
 }
 
 }  // namespace

@@ -307,6 +307,32 @@ TEST(SysfsBacklightDirectTest, PanelShowsTheValueOfThePresentSource) {
     EXPECT_EQ(Query(device), (Values{80, 10}));
 }
 
+// The brightness keys write the device behind the program's back: the change is told once, in the
+// source the panel shows; the program's own writes never count.
+TEST(SysfsBacklightDirectTest, ChangeMadeOutsideIsToldOnce) {
+    const FakeBacklight fake("200", "80");
+    TSysfsBacklight device(fake.Dir(), NoBus());
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 50, 0)));
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+
+    fake.SetBrightness("150");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_AC);
+    EXPECT_EQ(shown.ucACBrightness, 75);
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    EXPECT_EQ(Query(device).ac, 75);
+
+    device.SetOnBattery(true);  // shows the battery value, written by us
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    fake.SetBrightness("20");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_DC);
+    EXPECT_EQ(shown.ucDCBrightness, 10);
+    EXPECT_EQ(shown.ucACBrightness, 75);
+}
+
 // A device can go away while the program runs (an external monitor's backlight, a driver reload).
 TEST(SysfsBacklightDirectTest, VanishedDeviceFailsQuietly) {
     const FakeBacklight fake("100", "40");
@@ -442,6 +468,25 @@ TEST_F(SysfsBacklightLogindTest, ReadBackWhileAWriteIsOnItsWayGivesTheNewValue) 
     EXPECT_EQ(FFake.Brightness(), QByteArray("40"));  // the device itself has not changed yet
     FSession.ReleaseHeld();
     ASSERT_TRUE(Settle());
+}
+
+// While logind has not answered, the device still holds the old value: that is no change of the
+// user's. Once it has answered, a change is one again.
+TEST_F(SysfsBacklightLogindTest, NoChangeIsToldWhileAWriteIsOnItsWay) {
+    FSession.FAnswer = FakeLogindSession::Answer::Hold;
+    TSysfsBacklight device(FFake.Dir(), FBus);
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 70, 0)));
+    ASSERT_TRUE(WaitForCalls(1));
+    FFake.SetBrightness("55");
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    FSession.ReleaseHeld();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(FFake.Brightness(), QByteArray("70"));
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+    FFake.SetBrightness("30");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucACBrightness, 30);
 }
 
 // The brightness put back at exit is often set just before the device goes away, behind a call

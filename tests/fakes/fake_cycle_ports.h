@@ -14,6 +14,7 @@ public:
         QDateTime at;
         bool ac;  // false: battery (DC)
         int value;
+        bool faded = false;
     };
 
     explicit FakeCycleDisplay(const Clock& clock) : FClock(clock) {}
@@ -25,6 +26,10 @@ public:
     void SetACBrightness(std::uint8_t value) override {
         ac = value;
         writes.push_back({FClock.Now(), true, value});
+    }
+    void FadeACBrightness(std::uint8_t value) override {
+        ac = value;
+        writes.push_back({FClock.Now(), true, value, true});
     }
     void SetDCBrightness(std::uint8_t value) override {
         dc = value;
@@ -55,9 +60,18 @@ public:
         }
     }
 
+    void RefreshCurve() override {
+        ++refreshes;
+        if (onRefresh) {
+            onRefresh();
+        }
+    }
+
     std::vector<int> positions;
     int displayInfoCalls = 0;
     int queries = 0;
+    int refreshes = 0;
+    std::function<void()> onRefresh;
     QString lastKwargs;
     std::function<void()> onQuery;
 };

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A panel that records every request and fails on demand. The tests keep a pointer to it after
@@ -49,7 +50,25 @@ public:
         return true;
     }
     void SetOnBattery(bool value) override { onBattery.push_back(value); }
+    // Tells the change set in outside once, as the panel's own.
+    bool PollOutsideChange(TBRIGHTNESS& shown) override {
+        ++outsidePolls;
+        if (!outside) {
+            return false;
+        }
+        shown = *outside;
+        outside.reset();
+        if (shown.ucDisplayPolicy & DISPLAYPOLICY_AC) {
+            ac = shown.ucACBrightness;
+        }
+        if (shown.ucDisplayPolicy & DISPLAYPOLICY_DC) {
+            dc = shown.ucDCBrightness;
+        }
+        return true;
+    }
 
+    std::optional<TBRIGHTNESS> outside;
+    int outsidePolls = 0;
     std::vector<std::uint8_t> levels{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     std::uint8_t ac = 60;
     std::uint8_t dc = 40;
@@ -109,6 +128,7 @@ public:
     bool QueryDisplayBrightness(TBRIGHTNESS& b) override { return FTarget.QueryDisplayBrightness(b); }
     bool SetDisplayBrightness(const TBRIGHTNESS& b) override { return FTarget.SetDisplayBrightness(b); }
     void SetOnBattery(bool v) override { FTarget.SetOnBattery(v); }
+    bool PollOutsideChange(TBRIGHTNESS& b) override { return FTarget.PollOutsideChange(b); }
 
 private:
     LcdDevice& FTarget;

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::uint8_t DefaultPercent = 50;
@@ -24,6 +27,35 @@ std::optional<std::uint8_t> ReadPercent(QStringView text) {
     return static_cast<std::uint8_t>(value);
 }
 
+// The values of a state file's text: AC and DC, each unset when its line is missing or does not read.
+struct TStateValues {
+    std::optional<std::uint8_t> ac;
+    std::optional<std::uint8_t> dc;
+};
+
+TStateValues ParseState(QStringView text, const QString& stateFile) {
+    TStateValues values;
+    for (QStringView line : text.split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            continue;
+        }
+        const QStringView key = line.left(eq).trimmed();
+        std::optional<std::uint8_t>* target = key == u"ac" ? &values.ac : key == u"dc" ? &values.dc : nullptr;
+        if (target == nullptr) {
+            continue;
+        }
+        *target = ReadPercent(line.mid(eq + 1));
+        if (!*target && !stateFile.isEmpty()) {
+            qCWarning(lcDisplay).noquote()
+                << QStringLiteral("Simulated panel state %1: line \"%2\" does not read; using %3")
+                       .arg(stateFile, line.trimmed().toString())
+                       .arg(int{DefaultPercent});
+        }
+    }
+    return values;
+}
+
 }  // namespace
 
 TSimulatedLcdDevice::TSimulatedLcdDevice(QString stateFile) : FStateFile(std::move(stateFile)) {
@@ -35,26 +67,9 @@ TSimulatedLcdDevice::TSimulatedLcdDevice(QString stateFile) : FStateFile(std::mo
                                            .arg(int{DefaultPercent});
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            continue;
-        }
-        const QStringView key = line.left(eq).trimmed();
-        std::uint8_t* target = key == u"ac" ? &FAC : key == u"dc" ? &FDC : nullptr;
-        if (target == nullptr) {
-            continue;
-        }
-        if (const auto value = ReadPercent(line.mid(eq + 1))) {
-            *target = *value;
-        } else {
-            qCWarning(lcDisplay).noquote()
-                << QStringLiteral("Simulated panel state %1: line \"%2\" does not read; using %3")
-                       .arg(FStateFile, line.trimmed().toString())
-                       .arg(int{DefaultPercent});
-        }
-    }
+    const TStateValues values = ParseState(QString::fromUtf8(file.readAll()), FStateFile);
+    FAC = values.ac.value_or(DefaultPercent);
+    FDC = values.dc.value_or(DefaultPercent);
 }
 
 int TSimulatedLcdDevice::QuerySupportedBrightness(TBRIGHTNESSLIST& levels) {
@@ -85,6 +100,40 @@ bool TSimulatedLcdDevice::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
         FDC = brightness.ucDCBrightness;
     }
     return Save();
+}
+
+bool TSimulatedLcdDevice::PollOutsideChange(TBRIGHTNESS& shown) {
+    // Plain system calls and a small buffer: this runs four times a second. The file is replaced
+    // whole by every writer that renames, so it is opened afresh each time.
+    const QByteArray path = QFile::encodeName(FStateFile);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[128];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (size <= 0 || size == static_cast<ssize_t>(sizeof text)) {
+        return false;  // empty while another writer truncates it, or not a state file
+    }
+    // A file caught half-written lacks a line; only a complete pair counts.
+    const TStateValues values = ParseState(QString::fromLatin1(text, size), QString());
+    if (!values.ac || !values.dc) {
+        return false;
+    }
+    const bool acChanged = *values.ac != FAC;
+    const bool dcChanged = *values.dc != FDC;
+    if (!acChanged && !dcChanged) {
+        return false;
+    }
+    FAC = *values.ac;
+    FDC = *values.dc;
+    shown.ucDisplayPolicy = acChanged && dcChanged ? DISPLAYPOLICY_BOTH
+                            : acChanged            ? DISPLAYPOLICY_AC
+                                                   : DISPLAYPOLICY_DC;
+    shown.ucACBrightness = FAC;
+    shown.ucDCBrightness = FDC;
+    return true;
 }
 
 bool TSimulatedLcdDevice::Save() const {

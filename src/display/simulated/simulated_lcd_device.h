@@ -5,7 +5,8 @@
 // A panel for machines without a backlight, for demonstrations and end-to-end tests. Levels 0, 10,
 // ..., 100. Its AC and DC values live in a small text file of the lines "ac=<percent>" and
 // "dc=<percent>", read when the panel is created (50 and 50 when the file is missing or a line does
-// not read) and rewritten whole on every change, so another process can watch the panel.
+// not read) and rewritten whole on every change, so another process can watch the panel; a change
+// that another process writes to the file stands for a change made outside the program.
 class TSimulatedLcdDevice final : public LcdDevice {
 public:
     explicit TSimulatedLcdDevice(QString stateFile);
@@ -16,6 +17,8 @@ public:
     // Stores the values the policy names; false when the state file cannot be written (the values
     // are still held in memory).
     bool SetDisplayBrightness(const TBRIGHTNESS& brightness) override;
+    // Reads the state file again; a value that differs from ours was written by someone else.
+    bool PollOutsideChange(TBRIGHTNESS& shown) override;
 
     const QString& StateFile() const { return FStateFile; }
 

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,8 @@ TSysfsBacklight::TSysfsBacklight(QString deviceDir, const QDBusConnection& syste
     const auto raw = ReadNumberAttribute(QStringLiteral("brightness"));
     if (max && raw) {
         FAC = FDC = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
+        FMax = *max;
+        FExpectedRaw = raw;
     }
 }
 
@@ -49,6 +55,9 @@ TSysfsBacklight::~TSysfsBacklight() {
     if (FWaiting && FUseLogind) {
         // The answer would come to nobody.
         FLogind->SetBrightness(BacklightSubsystem, FName, static_cast<uint>(*FWaiting));
+    }
+    if (FPollFd >= 0) {
+        ::close(FPollFd);
     }
 }
 
@@ -113,9 +122,53 @@ void TSysfsBacklight::SetOnBattery(bool onBattery) {
     // A write still on its way would land after this comparison and leave the other source's value
     // on the panel, so with one pending the new value always queues behind it.
     if (!FInFlight && ReadNumberAttribute(QStringLiteral("brightness")) == raw) {
+        FExpectedRaw = raw;
         return;
     }
     Write(raw);
+}
+
+bool TSysfsBacklight::PollOutsideChange(TBRIGHTNESS& shown) {
+    if (FInFlight || FWaiting || !FExpectedRaw || FMax <= 0) {
+        return false;
+    }
+    const std::optional<int> raw = PollBrightnessFile();
+    if (!raw || *raw == *FExpectedRaw) {
+        return false;
+    }
+    FExpectedRaw = raw;
+    const auto percent = static_cast<std::uint8_t>(RawToPercent(*raw, FMax));
+    (FOnBattery ? FDC : FAC) = percent;
+    shown.ucDisplayPolicy = FOnBattery ? DISPLAYPOLICY_DC : DISPLAYPOLICY_AC;
+    shown.ucACBrightness = FAC;
+    shown.ucDCBrightness = FDC;
+    return true;
+}
+
+std::optional<int> TSysfsBacklight::PollBrightnessFile() {
+    if (FPollFd < 0) {
+        const QByteArray path = QFile::encodeName(FDeviceDir + QStringLiteral("/brightness"));
+        FPollFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (FPollFd < 0) {
+            return std::nullopt;  // the requests log why
+        }
+    }
+    // A sysfs attribute is produced anew by every read from its start.
+    char text[32];
+    const ssize_t size = ::pread(FPollFd, text, sizeof text - 1, 0);
+    if (size <= 0) {
+        // The device may have gone; the next poll opens the file again.
+        ::close(FPollFd);
+        FPollFd = -1;
+        return std::nullopt;
+    }
+    int value = 0;
+    const char* end = text + size;
+    const auto [at, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || at == text) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 int TSysfsBacklight::LevelList(int maxBrightness, TBRIGHTNESSLIST& levels) {
@@ -231,7 +284,9 @@ void TSysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
         const int raw = *FWaiting;
         FWaiting.reset();
         SendToLogind(raw);
+        return;
     }
+    FExpectedRaw = sent;
 }
 
 bool TSysfsBacklight::WriteDirectly(int raw) {
@@ -249,6 +304,7 @@ bool TSysfsBacklight::WriteDirectly(int raw) {
         LogOnce(QStringLiteral("Backlight %1: writing %2 failed (%3)").arg(FName, path, file.errorString()));
         return false;
     }
+    FExpectedRaw = raw;
     return true;
 }
 

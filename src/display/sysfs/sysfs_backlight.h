@@ -30,7 +30,8 @@ class TLogindSessionProxy;
 // device's brightness file is written directly instead; the reason goes to the log once.
 //
 // Every request reads the device afresh, so a device that goes away while the program runs only
-// makes the requests fail (logged once per distinct problem).
+// makes the requests fail (logged once per distinct problem). The poll for changes made outside
+// the program is the exception: it keeps the brightness file open.
 class TSysfsBacklight final : public QObject, public LcdDevice {
     Q_OBJECT
 
@@ -47,6 +48,9 @@ public:
     bool QueryDisplayBrightness(TBRIGHTNESS& brightness) override;
     bool SetDisplayBrightness(const TBRIGHTNESS& brightness) override;
     void SetOnBattery(bool onBattery) override;
+    // Compares the device's brightness file with the raw value last written by this program (or
+    // found at start). The file stays open between polls and is read with one pread.
+    bool PollOutsideChange(TBRIGHTNESS& shown) override;
 
     // The mappings, for the tests. Halves round up. LevelList fills levels like
     // QuerySupportedBrightness and returns the count (0 when maxBrightness <= 0). PercentToRaw
@@ -65,6 +69,8 @@ private:
     void LogindAnswered(QDBusPendingCallWatcher* call);
     bool WriteDirectly(int raw);
     void LogOnce(const QString& message);
+    // The brightness file's number through the descriptor kept open for polling.
+    std::optional<int> PollBrightnessFile();
 
     QString FDeviceDir;
     QString FName;
@@ -73,6 +79,9 @@ private:
     bool FOnBattery = false;
     std::uint8_t FAC = 0;
     std::uint8_t FDC = 0;
+    int FMax = 0;                     // max_brightness as found at start, for the poll
+    std::optional<int> FExpectedRaw;  // what the device holds after our last write
+    int FPollFd = -1;
     std::optional<int> FInFlight;  // raw value of the call logind has not answered yet
     std::optional<int> FWaiting;   // the latest request behind it
     QSet<QString> FLogged;
