@@ -52,6 +52,7 @@ TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
     TMinuteTimer timer(clock);
     TSleepWatcher watcher(bus, timer);
     QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+    QSignalSpy woke(&watcher, &TSleepWatcher::Woke);
     timer.SetEnabled(true);
 
     SendPrepareForSleep(logind, true);  // going to sleep: nothing to do
@@ -59,6 +60,7 @@ TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
     SendPrepareForSleep(logind, false);
     ASSERT_TRUE(ticks.wait(5000));
     EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(woke.count(), 1);
     EXPECT_EQ(timer.ArmedDelay(), 56000);
 }
 
