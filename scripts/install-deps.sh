@@ -16,6 +16,8 @@ packages=(
     gettext
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
+    # the login entry's check
+    desktop-file-utils
     # the location script's tests: the interpreter and a reference for the sun times
     python3 python3-astral
     # offline time-zone coordinates for the location script

@@ -25,6 +25,7 @@ enum class TInstanceClaim {
 };
 
 // Claims the session for this start, or hands the start over to the Daylume that has it: Action
-// with the action, Show without one. A minimized start without an action asks for nothing: the
-// session already has its Daylume, and a start at login must not bring its window up.
+// with the action, Show without one. A minimized start without an action asks for nothing (so it
+// never reports NoAnswer): the session already has its Daylume, and a start at login must not
+// bring its window up.
 TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action, bool minimized = false);
