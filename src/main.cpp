@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
     // One Daylume per session: a later start hands over to the running one and ends. An "exit"
     // action with nothing running has nothing to do.
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
-    const std::optional<int> action = ActionFromArguments(QCoreApplication::arguments().mid(1));
-    switch (ClaimInstance(sessionBus, action)) {
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const std::optional<int> action = ActionFromArguments(arguments);
+    const bool minimized = MinimizedFromArguments(arguments);
+    switch (ClaimInstance(sessionBus, action, minimized)) {
         case TInstanceClaim::HandedOver:
             return 0;
         case TInstanceClaim::NoAnswer:
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     try {
         TPython::TOptions options;
         options.ExecutablePath = executable;
-        options.Arguments = QCoreApplication::arguments().mid(1);
+        options.Arguments = arguments;
         options.ModulePaths = ScriptModulePaths(executable, DataDirFor(executable));
         options.LibraryName = environment.value(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), DefaultPythonLibraryName());
         python = std::make_unique<TPython>(options);
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
     context.Proxy = &proxy;
     context.ExecutablePath = executable;
     context.Environment = environment;
+    context.StartMinimized = minimized;
     context.CreateTaskbar = [&instance](TTaskbarWindow window) {
         return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window), &instance);
     };
@@ -135,7 +138,11 @@ int main(int argc, char** argv) {
         window = &form;
         daylume = &program;
         program.Create();
-        form.show();
+        if (program.StartsInTray()) {
+            qCInfo(lcMain, "starting hidden in the tray");
+        } else {
+            form.show();
+        }
         if (action) {
             // Started by a desktop action with no Daylume running: the action applies to this one.
             program.ThumbButton(*action);

@@ -210,6 +210,16 @@ int TDaylume::PanelBrightness() const {
     return FSysDisplay ? FSysDisplay->ACBrightness() : 0;
 }
 
+QString TDaylume::PanelNotice() const {
+    // Without it the window would show a brightness moving over the day while nothing changes.
+    return FSysDisplay && FSysDisplay->StandInPanel() ? Translate("No backlight found: simulated panel") : QString();
+}
+
+bool TDaylume::StartsInTray() const {
+    // Without a tray a hidden window could not be brought back; it shows as it always did.
+    return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
+}
+
 void TDaylume::BrightCurChanged() {
     // After the way out has begun, the controls have nothing to steer.
     if (FLimits && FTrackbarsLive) {

@@ -32,7 +32,8 @@ struct TDaylumeContext {
     ProxySource* Proxy = nullptr;
     QString ExecutablePath;
     QProcessEnvironment Environment;
-    bool WatchSleep = true;  // follow logind's wake-ups on the system bus
+    bool WatchSleep = true;       // follow logind's wake-ups on the system bus
+    bool StartMinimized = false;  // "--minimized": start hidden in the tray (as the setting does)
     // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
     std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
     // The program's pictures by resource name: icons for the window and the overlays, 16 × 16
@@ -80,6 +81,12 @@ public:
     TMinuteTimer& Timer() const { return *FTimer; }
     // The panel's mains brightness as the chart's hint shows it; 0 without a display component.
     int PanelBrightness() const;
+    // What the window tells the user about the panel where they look (status bar, tray hint): that
+    // the simulated panel stands in for a missing backlight; empty when there is nothing to tell.
+    QString PanelNotice() const;
+    // Whether the window stays hidden in the tray at start instead of showing: asked for (command
+    // line or setting) and the view has a tray to bring it back from. Meaningful after Create.
+    bool StartsInTray() const;
 
     // The hand controls: the three trackbars' change handlers and the interval list.
     void BrightCurChanged();

@@ -27,6 +27,8 @@ public:
     virtual QRect FrameGeometry() const = 0;
     // Whether the window is on the screen now (hidden in the tray or not yet shown: false).
     virtual bool IsShown() const = 0;
+    // Whether the desktop has a tray (notification area) the window can hide in and come back from.
+    virtual bool HasTray() const = 0;
     // The caption, also the title of the program's message boxes and the tray icon's hint.
     virtual void SetTitle(const QString& title) = 0;
     virtual void SetWindowIcon(const QIcon& icon) = 0;

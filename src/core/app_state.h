@@ -22,6 +22,7 @@ struct TAppState {
     std::int32_t WindowTop = 0;
     std::int32_t WindowWidth = 0;
     std::int32_t WindowHeight = 0;
+    bool StartMinimized = false;  // start hidden in the tray (only read, added by hand)
 
     std::int32_t CheckInterval = 5;  // minutes per curve slot
     std::int32_t CurveIndex = 0;     // current slot; -1 before the first, slot count + 1 after the last

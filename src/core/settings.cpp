@@ -42,6 +42,8 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.WindowTop = ini.ReadInteger(SectionApplication, QStringLiteral("PoxY"), state.WindowTop);
     state.WindowWidth = ini.ReadInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
     state.WindowHeight = ini.ReadInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
+    // A hand-set option, like UsingLCDLevel: read, and left in the file as the user wrote it.
+    state.StartMinimized = ini.ReadBool(SectionApplication, QStringLiteral("StartMinimized"), false);
 
     state.CheckInterval = ini.ReadInteger(SectionBrightness, QStringLiteral("Interval"), 5);
     state.BrightnessMax = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessMax"), 85);

@@ -97,6 +97,12 @@ public:
     // The gamma ramp backend, for the colour-tinted ramp of the window.
     GammaRamp& GammaDevice() { return *FGammaRamp; }
 
+    // The panel is the simulated one because this machine has no backlight device at all (not
+    // because it was asked for): what the program sets reaches no real panel, and the user should
+    // be told. Set by whoever picked the panel.
+    bool StandInPanel() const { return FStandInPanel; }
+    void SetStandInPanel(bool value) { FStandInPanel = value; }
+
 public Q_SLOTS:
     // The 250 ms watch: power source, screen saver, then (with WatchOutside) a change of the panel
     // made outside the program.
@@ -149,6 +155,7 @@ private:
     bool FSysGammaRead = false;
     QStringList FLog;
     bool FLogEnabled = false;
+    bool FStandInPanel = false;
 };
 
 // Applies the colour-tinted gamma ramp of color (0xRRGGBB) and a gamma number in tenths, starting

@@ -29,6 +29,7 @@ struct TBackendSetup {
     QString SimulatedStateFile;  // where a simulated panel keeps its state
     QDBusConnection SystemBus;
     TXConnection* XConnection = nullptr;
+    bool StandInPanel = false;  // the simulated panel took the place of a missing backlight
 };
 
 // One backend of an interface: whether it can serve on this machine, and how to make it.
@@ -121,6 +122,7 @@ std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
 std::unique_ptr<LcdDevice> CreateSimulatedPanel(TBackendSetup& setup) {
     qCInfo(lcDisplay).noquote()
         << QStringLiteral("No backlight device under %1; using the simulated panel").arg(BacklightDir(setup));
+    setup.StandInPanel = true;
     return std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
 }
 
@@ -225,6 +227,7 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 
     auto display =
         std::make_unique<TSysDisplay>(std::move(device), std::move(power), std::move(screenSaver), std::move(gamma));
+    display->SetStandInPanel(setup.StandInPanel);
     if (setup.XConnection != nullptr) {
         setup.XConnection->setParent(display.get());
     }

@@ -18,7 +18,8 @@ class QDBusConnection;
 // - screen saver: the session bus's screen-saver service, else the X11 screen-saver extension,
 //   else none;
 // - gamma ramp: XRandR on an X11 display, else none (Wayland, no display).
-// <sysfs> is DAYLUME_SYSFS_ROOT, "/sys" when unset.
+// <sysfs> is DAYLUME_SYSFS_ROOT, "/sys" when unset. A simulated panel that stands in for a missing
+// backlight (not one asked for) is flagged: TSysDisplay::StandInPanel().
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment);
 
 // The panel as CreateSysDisplay picks it, with the system bus given. sysfsRoot stands for "/sys"

@@ -32,7 +32,11 @@ std::optional<int> ActionFromArguments(const QStringList& arguments) {
     return std::nullopt;
 }
 
-TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action) {
+bool MinimizedFromArguments(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--minimized"));
+}
+
+TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action, bool minimized) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
         qCInfo(lcInstance, "no session bus; a second Daylume could not be told apart");
         return TInstanceClaim::Claimed;
@@ -42,6 +46,10 @@ TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action) {
                                          QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         return TInstanceClaim::Claimed;
+    }
+    if (minimized && !action) {
+        qCInfo(lcInstance, "Daylume is already running; a minimized start leaves its window as it is");
+        return TInstanceClaim::HandedOver;
     }
     TDaylumeInterface running(TDaylumeService::ServiceName, TDaylumeService::ObjectPath, bus);
     running.setTimeout(AnswerTimeoutMs);

@@ -169,10 +169,15 @@ bool TMainForm::IsShown() const {
     return isVisible();
 }
 
+bool TMainForm::HasTray() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TMainForm::SetTitle(const QString& title) {
     QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
-    FTrayIcon->setToolTip(Translate(title.toUtf8().constData()));
+    FTrayTitle = Translate(title.toUtf8().constData());
+    ShowPanelNotice();
 }
 
 void TMainForm::SetWindowIcon(const QIcon& icon) {
@@ -247,6 +252,7 @@ void TMainForm::DisplayInfo() {
     FUi->statusbar->setToolTip(texts.StatusHint);
     FUi->edLocationLat->setText(texts.LatEdit);
     FUi->edLocationLon->setText(texts.LonEdit);
+    ShowPanelNotice();
     if (!isMinimized()) {
         FUi->pbChart->repaint();
     }
@@ -268,6 +274,7 @@ void TMainForm::ShowModes(bool console, bool pause, bool game) {
 }
 
 void TMainForm::ShowPreview(bool running) {
+    FPreviewing = running;
     if (running) {
         FStatusPanels[0]->setText(Translate("Previewing..."));
         setEnabled(false);
@@ -275,8 +282,18 @@ void TMainForm::ShowPreview(bool running) {
     } else {
         QApplication::restoreOverrideCursor();
         setEnabled(true);
-        FStatusPanels[0]->clear();
+        ShowPanelNotice();
     }
+}
+
+void TMainForm::ShowPanelNotice() {
+    const QString notice = FApp.PanelNotice();
+    if (!FPreviewing) {
+        FStatusPanels[0]->setText(notice);
+        // The panel is narrow; its hint has the whole text.
+        FStatusPanels[0]->setToolTip(notice);
+    }
+    FTrayIcon->setToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
 }
 
 std::array<QString, 4> TMainForm::ModeButtonTexts() const {

@@ -34,6 +34,7 @@ public:
     void MoveTo(int left, int top) override;
     QRect FrameGeometry() const override;
     bool IsShown() const override;
+    bool HasTray() const override;
     void SetTitle(const QString& title) override;
     void SetWindowIcon(const QIcon& icon) override;
     int TrackbarPosition(TTrackbar trackbar) const override;
@@ -88,6 +89,9 @@ private:
     void CreateStatusPanels();
     void CreateTray();
     void ConnectHandlers();
+    // The status bar's first panel and the tray's hint: what the program has to say about the
+    // panel, under the title in the hint.
+    void ShowPanelNotice();
     QSlider* Trackbar(TTrackbar trackbar) const;
 
     TDaylume& FApp;
@@ -95,5 +99,7 @@ private:
     QLabel* FStatusPanels[4] = {};
     QMenu* FTrayMenu = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    QString FTrayTitle;
+    bool FPreviewing = false;
     std::unique_ptr<ConsoleOutput> FConsoleOutput;
 };

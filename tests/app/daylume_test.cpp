@@ -302,4 +302,39 @@ TEST_F(DaylumeDayTest, AWakeOrTheEndOfAModeAppliesTheSlotRunningNow) {
     EXPECT_EQ(lcd.ac, 90);
 }
 
+// A start at login ("--minimized", or the setting) waits in the tray; without a tray the window
+// shows as on any start, or nothing would bring it back.
+TEST_F(DaylumeTest, AMinimizedStartStaysInTheTrayOnlyWhereThereIsOne) {
+    struct TCase {
+        const char* Name;
+        bool Argument;
+        QByteArray Settings;
+        bool Tray;
+        bool InTray;
+    };
+    const std::vector<TCase> cases{
+        {"PlainStart", false, "", true, false},
+        {"Argument", true, "", true, true},
+        {"Setting", false, "[Application]\nStartMinimized=1\n", true, true},
+        {"SettingOff", false, "[Application]\nStartMinimized=0\n", true, false},
+        {"ArgumentOverSettingOff", true, "[Application]\nStartMinimized=0\n", true, true},
+        {"ArgumentWithoutTray", true, "", false, false},
+        {"SettingWithoutTray", false, "[Application]\nStartMinimized=1\n", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteSettingsFile(c.Settings);
+        TDaylumeContext context = Context();
+        context.StartMinimized = c.Argument;
+        TDaylume program(context);
+        FakeView window(program);
+        window.tray = c.Tray;
+        program.SetView(&window);
+        program.Create();
+        EXPECT_EQ(program.StartsInTray(), c.InTray);
+        program.Destroy();
+        program.SetView(nullptr);
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ public:
     void MoveTo(int left, int top) override { frame.moveTo(left, top); }
     QRect FrameGeometry() const override { return frame; }
     bool IsShown() const override { return shown; }
+    bool HasTray() const override { return tray; }
     void SetTitle(const QString& value) override { title = value; }
     void SetWindowIcon(const QIcon&) override {}
 
@@ -87,6 +88,7 @@ public:
 
     QRect frame{0, 0, 556, 345};
     bool shown = false;
+    bool tray = false;
     QString title;
     std::array<int, 3> positions{66, 85, 15};  // the designed positions: current, upper, lower
     int step = 0;

@@ -60,6 +60,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFourteenKeys) {
     EXPECT_EQ(state.BrightnessMin, 15);
     EXPECT_EQ(state.BrightnessNor, 25);
     EXPECT_EQ(state.UsingLCDLevel, 0);
+    EXPECT_FALSE(state.StartMinimized);
     EXPECT_EQ(state.BatteryOption, 0);
     EXPECT_EQ(state.Geo.lat, 0.0f);
     EXPECT_EQ(state.Geo.long_, 0.0f);
@@ -126,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadRow{"AnyNonZeroIsTrue", "[Proxy]\nAutoProxy=2\n",
                  [](const TAppState& s) { EXPECT_EQ(s.AutoProxy.Bits(), -1); }},
         TReadRow{"ZeroIsFalse", "[Proxy]\nAutoProxy=0\n", [](const TAppState& s) { EXPECT_FALSE(s.AutoProxy); }},
+        TReadRow{"StartMinimizedIsAnApplicationSwitch", "[Application]\nStartMinimized=1\n",
+                 [](const TAppState& s) { EXPECT_TRUE(s.StartMinimized); }},
         TReadRow{"BooleanTextGivesDefault", "[Proxy]\nAutoProxy=false\n",
                  [](const TAppState& s) { EXPECT_TRUE(s.AutoProxy); }},
         TReadRow{"CoordinatesAsFloats", "[GeoInfo]\nLat=48.85\nLong=-2.35E0\n",

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -281,6 +282,44 @@ TEST(CreateLcdDeviceTest, LogsWhichPanelIsUsedAndWhy) {
         EXPECT_TRUE(log.Lines().contains(
             QStringLiteral("No usable backlight device under %1; the panel cannot be set").arg(sysfs.BacklightDir())))
             << log.Lines().join(u'\n').toStdString();
+    }
+}
+
+// The user is told only of a simulated panel that takes the place of a missing backlight: one asked
+// for is a choice of their own, and a backlight that cannot be set is no stand-in.
+TEST(CreateSysDisplayTest, FlagsTheSimulatedPanelOnlyWhereItStandsInForAMissingBacklight) {
+    struct TCase {
+        const char* Name;
+        const char* Backlight;  // DAYLUME_BACKLIGHT
+        bool BacklightDir;
+        std::vector<FakeDevice> Devices;
+        bool StandIn;
+    };
+    const std::vector<TCase> cases{
+        {"NoBacklightFolder", "", false, {}, true},
+        {"EmptyBacklightFolder", "", true, {}, true},
+        {"RequestedWithoutBacklight", "simulated", false, {}, false},
+        {"RequestedBesideABacklight", "simulated", true, {{"intel_backlight", "raw", "96000"}}, false},
+        {"Backlight", "", true, {{"intel_backlight", "raw", "96000"}}, false},
+        {"UnusableBacklight", "", true, {{"acpi_video0", "firmware", "0"}}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeSysfs sysfs;
+        if (c.BacklightDir) {
+            sysfs.MakeBacklightDir();
+        }
+        for (const FakeDevice& device : c.Devices) {
+            Add(sysfs, device);
+        }
+        QTemporaryDir dir;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("DAYLUME_SYSFS_ROOT"), sysfs.Root());
+        environment.insert(QStringLiteral("DAYLUME_BACKLIGHT"), QString::fromUtf8(c.Backlight));
+        environment.insert(QStringLiteral("DAYLUME_SIMULATED_STATE"), dir.filePath(QStringLiteral("panel")));
+        const std::unique_ptr<TSysDisplay> display = CreateSysDisplay(environment);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->StandInPanel(), c.StandIn);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,12 +107,12 @@ protected:
         return environment;
     }
 
-    void Start(QProcess& process, const QProcessEnvironment& environment) {
+    void Start(QProcess& process, const QProcessEnvironment& environment, const QStringList& arguments = {}) {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(Path("stderr.log"));
-        process.start(Path("daylume"), {});
+        process.start(Path("daylume"), arguments);
         ASSERT_TRUE(process.waitForStarted(WaitMs)) << qPrintable(process.errorString());
     }
 
@@ -140,6 +141,31 @@ protected:
             }
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // Installs the build, or one component of it, under prefix; destDir, when given, stands for "/".
+    // Empty when the install went well, else what it said.
+    static QString Install(const QString& prefix, const QString& component = {}, const QString& destDir = {}) {
+        QStringList arguments{QStringLiteral("--install"), QStringLiteral(DAYLUME_BUILD_DIR),
+                              QStringLiteral("--prefix"), prefix};
+        if (!component.isEmpty()) {
+            arguments << QStringLiteral("--component") << component;
+        }
+        QProcess install;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DESTDIR"));
+        if (!destDir.isEmpty()) {
+            environment.insert(QStringLiteral("DESTDIR"), destDir);
+        }
+        install.setProcessEnvironment(environment);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(DAYLUME_CMAKE), arguments);
+        if (!install.waitForFinished(60000) || install.exitStatus() != QProcess::NormalExit ||
+            install.exitCode() != 0) {
+            return QStringLiteral("cmake %1 failed: %2")
+                .arg(arguments.join(u' '), QString::fromUtf8(install.readAll()));
+        }
+        return {};
     }
 
     QString Log() const { return QString::fromUtf8(ReadAll(Path("stderr.log"))); }

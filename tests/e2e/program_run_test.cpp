@@ -8,8 +8,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,16 +109,15 @@ TEST_F(ProgramRunTest, ASecondStartHandsOverToTheRunningOneAndEnds) {
 // script and its catalogs from where it lies.
 TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
     QTemporaryDir prefix;
-    QProcess install;
-    install.start(QStringLiteral(DAYLUME_CMAKE), {QStringLiteral("--install"), QStringLiteral(DAYLUME_BUILD_DIR),
-                                                  QStringLiteral("--prefix"), prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    ASSERT_EQ(Install(prefix.path()), QString());
     for (const char* file : {"bin/daylume", "share/daylume/geoapi.py", "share/locale/de/LC_MESSAGES/daylume.mo",
                              "share/applications/daylume.desktop", "share/icons/hicolor/scalable/apps/daylume.svg",
                              "share/metainfo/com.daylume.Daylume.metainfo.xml"}) {
         EXPECT_TRUE(QFile::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
     }
+    // Starting at login is the installer's choice (DAYLUME_INSTALL_AUTOSTART).
+    EXPECT_EQ(QFile::exists(prefix.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop"))),
+              DAYLUME_INSTALLS_AUTOSTART != 0);
     const QString program = prefix.filePath(QStringLiteral("bin/daylume"));
     QTemporaryDir elsewhere;
 
@@ -145,6 +147,57 @@ TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
     EXPECT_TRUE(WaitFor(running, [this] { return QFile::exists(Path("panel")); })) << qPrintable(Log());
     EXPECT_EQ(Stop(running), 0) << qPrintable(Log());
     EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Europe/Berlin"));
+}
+
+// The login entry (the install component "autostart") starts the program it was installed with, by
+// its full path, hidden in the tray, and lies where desktops look for autostart entries: /etc/xdg
+// for a distribution's and a local install, the prefix's own configuration folder for any other.
+TEST_F(ProgramRunTest, TheLoginEntryStartsTheInstalledProgramHiddenFromWhereDesktopsLookForIt) {
+    QTemporaryDir root;  // "/" for the installs under the system's prefixes (DESTDIR)
+    QTemporaryDir prefix;
+    ASSERT_EQ(Install(prefix.path()), QString());
+    struct TCase {
+        QString Prefix;
+        QString DestDir;
+        QString Entry;
+        QString Program;
+    };
+    const std::vector<TCase> cases{
+        {QStringLiteral("/usr"), root.path(), root.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop")),
+         QStringLiteral("/usr/bin/daylume")},
+        {QStringLiteral("/usr/local"), root.path(), root.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop")),
+         QStringLiteral("/usr/local/bin/daylume")},
+        {prefix.path(), QString(), prefix.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop")),
+         prefix.filePath(QStringLiteral("bin/daylume"))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Prefix.toStdString());
+        QFile::remove(c.Entry);
+        ASSERT_EQ(Install(c.Prefix, QStringLiteral("autostart"), c.DestDir), QString());
+        ASSERT_TRUE(QFile::exists(c.Entry));
+        const QStringList lines = QString::fromUtf8(ReadAll(c.Entry)).split(u'\n');
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Exec="))),
+                  QStringList{QStringLiteral("Exec=") + c.Program + QStringLiteral(" --minimized")});
+        EXPECT_TRUE(lines.contains(QStringLiteral("Type=Application")));
+    }
+    EXPECT_TRUE(QFileInfo(cases.back().Program).isExecutable()) << "the entry names the installed program";
+}
+
+TEST_F(ProgramRunTest, TheLoginEntryPassesTheDesktopEntryCheck) {
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    }
+    QTemporaryDir prefix;
+    ASSERT_EQ(Install(prefix.path(), QStringLiteral("autostart")), QString());
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(validator, {prefix.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop"))});
+    ASSERT_TRUE(check.waitForFinished(WaitMs));
+    // Hints and warnings count as well: the entry is small enough to have none.
+    const QByteArray said = check.readAll();
+    EXPECT_EQ(check.exitCode(), 0) << said.constData();
+    EXPECT_EQ(said, QByteArray());
 }
 
 // A settings file that cannot be written at the end: the program says so once, still puts the
@@ -395,6 +448,36 @@ TEST_F(ProgramRunOnXTest, TheWindowIsMappedAndTheIconDocksInTheTray) {
     // The curve is applied with a display as without one.
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+}
+
+// A start at login waits in the tray: its icon docks and the curve is applied, but no window shows.
+TEST_F(ProgramRunOnXTest, AMinimizedStartWaitsInTheTray) {
+    ASSERT_TRUE(x.HostTray());
+    QProcess process;
+    Start(process, Environment(), {QStringLiteral("--minimized")});
+    const qint64 pid = process.processId();
+
+    Window icon = 0;
+    ASSERT_TRUE(WaitFor(process, [&] { return (icon = x.DockRequest()) != 0; })) << qPrintable(Log());
+    x.Embed(icon);
+    // The icon shows itself from the event loop, after everything the start asked of the X server:
+    // a window shown at start would be on the screen by now.
+    EXPECT_TRUE(WaitFor(process, [&] { return x.Viewable(icon); })) << qPrintable(Log());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    EXPECT_TRUE(x.ViewableTopLevels(pid).empty());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+}
+
+// Without a tray nothing could bring a hidden window back: it shows as on any start.
+TEST_F(ProgramRunOnXTest, AMinimizedStartWithoutATrayShowsTheWindow) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[Application]\nStartMinimized=1\n");
+    QProcess process;
+    Start(process, Environment());
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(WaitFor(process, [&] { return x.ViewableTopLevels(pid).size() == 1; })) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_TRUE(ReadAll(Path("settings/daylume.ini")).contains("StartMinimized=1")) << "a hand-set option is kept";
 }
 
 // With a screen the failed write at the end is an error box, shown once; the program ends when the

@@ -15,9 +15,9 @@
 #include <optional>
 
 // The parts the program is made of, as tests hand them in: a fake panel (levels 0, 10, ..., 100,
-// the panel's own start-up values never put back), a clock standing at 10:02 on 21 June 2024, no
-// proxy, no taskbar, no logind, and the settings in a temporary file. Tests reach the fakes and the
-// state directly.
+// the panel's own start-up values never put back; a stand-in for a missing backlight with
+// standInPanel), a clock standing at 10:02 on 21 June 2024, no proxy, no taskbar, no logind, and
+// the settings in a temporary file. Tests reach the fakes and the state directly.
 class TProgramFixture {
 public:
     class TNoProxy final : public ProxySource {
@@ -44,6 +44,7 @@ public:
                 std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
                 std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
             display->SetRestoreAtExit(false);
+            display->SetStandInPanel(standInPanel);
             return display;
         };
         context.SystemTime = &clock;
@@ -61,6 +62,7 @@ public:
     FakeGammaRamp ramp;
     FakeClock clock{QDateTime(QDate(2024, 6, 21), QTime(10, 2))};
     TNoProxy proxy;
+    bool standInPanel = false;  // the fake panel stands in for a missing backlight, as the factory says
 
 private:
     QTemporaryDir FSettings;

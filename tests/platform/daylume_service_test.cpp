@@ -106,9 +106,9 @@ TEST_F(DaylumeServiceTest, ALaterStartHandsItsActionOrAShowToTheOneThatClaimedTh
     ASSERT_TRUE(FService->Export(FRunningBus));
 
     // The later start waits for its answer, which this thread's event loop gives.
-    const auto later = [this](std::optional<int> action) {
-        std::future<TInstanceClaim> claim =
-            std::async(std::launch::async, [this, action] { return ClaimInstance(FCallerBus, action); });
+    const auto later = [this](std::optional<int> action, bool minimized = false) {
+        std::future<TInstanceClaim> claim = std::async(
+            std::launch::async, [this, action, minimized] { return ClaimInstance(FCallerBus, action, minimized); });
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, WaitMs));
         return claim.get();
@@ -117,6 +117,14 @@ TEST_F(DaylumeServiceTest, ALaterStartHandsItsActionOrAShowToTheOneThatClaimedTh
     EXPECT_EQ(later(std::nullopt), TInstanceClaim::HandedOver);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FShown == 1; }, WaitMs));
     EXPECT_EQ(FActions, std::vector<int>({1}));
+
+    // A start at login leaves the window alone; its action, if it has one, still runs. The caller's
+    // calls arrive in order, so a Show sent by the first would be counted before the action is.
+    EXPECT_EQ(later(std::nullopt, true), TInstanceClaim::HandedOver);
+    EXPECT_EQ(later(TDaylumeService::ActionGame, true), TInstanceClaim::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FActions.size() == 2; }, WaitMs));
+    EXPECT_EQ(FActions, std::vector<int>({1, 2}));
+    EXPECT_EQ(FShown, 1);
     EXPECT_EQ(FRunningBus.interface()->serviceOwner(TDaylumeService::ServiceName).value(), FRunningBus.baseService());
 
     const QDBusConnection none(QStringLiteral("daylume-no-bus"));
@@ -124,10 +132,11 @@ TEST_F(DaylumeServiceTest, ALaterStartHandsItsActionOrAShowToTheOneThatClaimedTh
     EXPECT_EQ(ClaimInstance(noBus, TDaylumeService::ActionExit), TInstanceClaim::Claimed);
 }
 
-TEST(ActionFromArgumentsTest, NamesTheDesktopActions) {
+TEST(ActionFromArgumentsTest, NamesTheDesktopActionsAndTheMinimizedStart) {
     struct TCase {
         QStringList Arguments;
         std::optional<int> Action;
+        bool Minimized = false;
     };
     const std::vector<TCase> cases{
         {{QStringLiteral("--action=console")}, 0},
@@ -138,9 +147,14 @@ TEST(ActionFromArgumentsTest, NamesTheDesktopActions) {
         {{QStringLiteral("--action=Pause")}, std::nullopt},
         {{QStringLiteral("--action=")}, std::nullopt},
         {{QStringLiteral("--action=sleep"), QStringLiteral("--action=game")}, 2},
+        {{QStringLiteral("--minimized")}, std::nullopt, true},
+        {{QStringLiteral("--unknown"), QStringLiteral("--minimized"), QStringLiteral("--action=pause")}, 1, true},
+        {{QStringLiteral("--minimized=0")}, std::nullopt, false},
+        {{QStringLiteral("--action=minimized")}, std::nullopt, false},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(ActionFromArguments(c.Arguments), c.Action) << c.Arguments.join(u' ').toStdString();
+        EXPECT_EQ(MinimizedFromArguments(c.Arguments), c.Minimized) << c.Arguments.join(u' ').toStdString();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -113,6 +114,9 @@ TEST_F(MainFormTest, StatusTextsAndHints) {
     EXPECT_EQ(Control<QLabel>("statusPanel2")->text(), QStringLiteral("Lat(S): 33.87"));
     EXPECT_EQ(Control<QLabel>("statusPanel3")->text(), QStringLiteral("Location: Sydney"));
     EXPECT_EQ(Control<QLineEdit>("edLocationLat")->text(), QStringLiteral("-33.87"));
+    // A real panel: nothing to say about it, and the tray's hint is the title alone.
+    EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), QString());
+    EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle);
 
     EXPECT_EQ(form->HintFor(Control<QSlider>("trackbarBrightMax")), QStringLiteral("Maximum Brigntness: 85"));
     EXPECT_EQ(form->HintFor(Control<QWidget>("pbChart")),
@@ -142,6 +146,27 @@ TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
     EXPECT_EQ(lcd.ac, 33);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+// On a machine without a backlight the window shows a brightness that reaches nothing: the user is
+// told where they look, and the preview's own text gives the place back when it ends.
+TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
+    standInPanel = true;
+    Create();
+    const QString notice = QStringLiteral("No backlight found: simulated panel");
+    EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
+    EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+
+    state.CurveValues.assign(11, 50);  // two slots of preview
+    QString duringPreview;
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+        form->DisplayInfo();  // as the minute timer's tick would, meanwhile
+        duringPreview = Control<QLabel>("statusPanel0")->text();
+    });
+    form->btnIntervalPreviewClick();
+    EXPECT_EQ(duringPreview, QStringLiteral("Previewing..."));
+    EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
+    EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
 }
 
 TEST(InfoTextsTest, ZeroIsSouthAndWestAndPadsTheNumber) {

@@ -79,7 +79,10 @@ TEST_F(TranslatedWindowTest, ControlsAndTrayMenuSpeakGerman) {
 // The status and hint texts come from translated formats: the German letters for the
 // hemispheres, and every value of the chart's hint in its place.
 TEST_F(TranslatedWindowTest, StatusTextsAndHintsFollowTheTranslatedFormats) {
+    standInPanel = true;
     Create();
+    EXPECT_EQ(Control<QLabel>("statusPanel0")->text(),
+              QStringLiteral("Keine Hintergrundbeleuchtung gefunden: simulierter Bildschirm"));
     state.Geo = {-33.87f, 151.21f, QStringLiteral("Sydney")};
     form->DisplayInfo();
     EXPECT_EQ(Control<QLabel>("statusPanel1")->text(), QStringLiteral("Länge O: 151.21"));
