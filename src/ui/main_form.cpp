@@ -249,6 +249,7 @@ void TMainForm::DisplayInfo() {
     FStatusPanels[1]->setText(texts.Longitude);
     FStatusPanels[2]->setText(texts.Latitude);
     FStatusPanels[3]->setText(texts.Location);
+    FormResize();
     FUi->statusbar->setToolTip(texts.StatusHint);
     FUi->edLocationLat->setText(texts.LatEdit);
     FUi->edLocationLon->setText(texts.LonEdit);
@@ -292,6 +293,7 @@ void TMainForm::ShowPanelNotice() {
         FStatusPanels[0]->setText(notice);
         // The panel is narrow; its hint has the whole text.
         FStatusPanels[0]->setToolTip(notice);
+        FormResize();
     }
     FTrayIcon->setToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
 }
@@ -333,11 +335,23 @@ void TMainForm::ShowLocation(const QString& latitude, const QString& longitude) 
 }
 
 void TMainForm::FormResize() {
-    for (int i = 1; i < 4; ++i) {
+    int rest = std::max(
+        0, FUi->statusbar->contentsRect().width() - StatusPanelWidths[1] - StatusPanelWidths[2] - StatusPanelWidths[3]);
+    // A notice in panel 0 borrows what the location panel does not need, so that it can be read.
+    int location = StatusPanelWidths[3];
+    const auto needs = [](const QLabel* panel) {
+        return panel->text().isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(panel->text()) + 16;
+    };
+    if (const int wanted = needs(FStatusPanels[0]) - rest; wanted > 0) {
+        const int spare = std::max(0, location - needs(FStatusPanels[3]));
+        location -= std::min(wanted, spare);
+        rest += std::min(wanted, spare);
+    }
+    for (int i = 1; i < 3; ++i) {
         FStatusPanels[i]->setFixedWidth(StatusPanelWidths[i]);
     }
-    FStatusPanels[0]->setFixedWidth(std::max(0, FUi->statusbar->contentsRect().width() - StatusPanelWidths[1] -
-                                                    StatusPanelWidths[2] - StatusPanelWidths[3]));
+    FStatusPanels[3]->setFixedWidth(location);
+    FStatusPanels[0]->setFixedWidth(rest);
 }
 
 void TMainForm::btnCheckManualClick() {

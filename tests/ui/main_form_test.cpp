@@ -156,6 +156,11 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
     const QString notice = QStringLiteral("No backlight found: simulated panel");
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+    // Readable whole: the location panel lends what it does not need.
+    form->show();
+    QCoreApplication::processEvents();
+    const auto* panel = Control<QLabel>("statusPanel0");
+    EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(notice));
 
     state.CurveValues.assign(11, 50);  // two slots of preview
     QString duringPreview;
