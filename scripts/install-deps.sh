@@ -18,8 +18,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
     # a clock that the end-to-end tests can set and move (midnight, waking from sleep)
     libfaketime
-    # the login entry's check
-    desktop-file-utils
+    # the desktop entries' and the metainfo file's checks
+    desktop-file-utils appstream
     # the location script's tests: the interpreter and a reference for the sun times
     python3 python3-astral
     # offline time-zone coordinates for the location script
