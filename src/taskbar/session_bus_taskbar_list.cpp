@@ -125,7 +125,6 @@ QVariantMap TSessionBusTaskbarList::LauncherEntry() const {
         entry[QStringLiteral("progress")] = std::min(fraction, 1.0);
         entry[QStringLiteral("progress-visible")] = true;
     }
-    entry[QStringLiteral("urgent")] = FProgressState == TBPF_ERROR;
     return entry;
 }
 

@@ -33,7 +33,9 @@ struct TTaskbarWindow {
 // The launcher entry has a fill, whether it is shown and an urgent flag, so the progress states
 // become:
 //   normal, paused  the fill is shown;
-//   error           the fill is shown, and the entry is urgent;
+//   error           the fill is shown; the entry is never urgent, which docks show as a request for
+//                   attention (bouncing, highlighting) for as long as it lasts: Game mode, which
+//                   uses this state, is told by the overlay on the window's icon instead;
 //   no progress     nothing is shown;
 //   indeterminate   nothing is shown: the entry has no moving bar, and a fill would claim a place
 //                   on the curve that this state says is not known.

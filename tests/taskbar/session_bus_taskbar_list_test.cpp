@@ -174,7 +174,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     SettleWithDock();
     ASSERT_EQ(FDock.Updates.size(), 2u);
     EXPECT_EQ(Properties(FDock.Updates[1]).value(QStringLiteral("progress")).toDouble(), 0.5);
-    EXPECT_TRUE(Properties(FDock.Updates[1]).value(QStringLiteral("urgent")).toBool());
+    EXPECT_FALSE(Properties(FDock.Updates[1]).value(QStringLiteral("urgent")).toBool()) << "no call for attention";
 
     FTaskBar.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return FDock.Updates.size() == 3; }, WaitMs));
@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
     States, LauncherEntryTest,
     ::testing::Values(TEntryCase{"Normal", TBPF_NORMAL, 12, 48, 0.25, true, false},
                       TEntryCase{"Paused", TBPF_PAUSED, 36, 48, 0.75, true, false},
-                      TEntryCase{"Error", TBPF_ERROR, 12, 48, 0.25, true, true},
+                      TEntryCase{"Error", TBPF_ERROR, 12, 48, 0.25, true, false},
                       TEntryCase{"Indeterminate", TBPF_INDETERMINATE, 12, 48, 0.0, false, false},
                       TEntryCase{"NoProgress", TBPF_NOPROGRESS, 12, 48, 0.0, false, false},
                       TEntryCase{"BeforeTheFirstSlot", TBPF_NORMAL, Largest, 48, 0.0, false, false},
-                      TEntryCase{"BeforeTheFirstSlotInGameMode", TBPF_ERROR, Largest, 48, 0.0, false, true},
+                      TEntryCase{"BeforeTheFirstSlotInGameMode", TBPF_ERROR, Largest, 48, 0.0, false, false},
                       TEntryCase{"AfterTheLastSlot", TBPF_NORMAL, 49, 48, 1.0, true, false},
                       TEntryCase{"NoCurve", TBPF_NORMAL, 0, 0, 0.0, false, false}),
     [](const ::testing::TestParamInfo<TEntryCase>& info) { return info.param.Label; });
