@@ -274,6 +274,27 @@ TEST(SysfsBacklightDirectTest, WritesTheRawValueOverTheOldOne) {
     EXPECT_EQ(fake.Brightness(), QByteArray("1"));
 }
 
+// A panel of 15 steps holds each percentage only roughly: read back right after writing, the value
+// asked for is the answer while the device holds its step; a step set by someone else reads as
+// that step's percentage.
+TEST(SysfsBacklightDirectTest, FewStepsReadBackTheValueAskedFor) {
+    struct Case {
+        int asked;
+        const char* raw;  // what the device then holds
+    };
+    for (const Case c : {Case{15, "2"}, Case{50, "8"}, Case{0, "1"}, Case{99, "15"}}) {
+        SCOPED_TRACE(c.asked);
+        const FakeBacklight fake("15", "15");
+        TSysfsBacklight device(fake.Dir(), NoBus());
+        ASSERT_TRUE(device.SetDisplayBrightness(
+            Brightness(DISPLAYPOLICY_AC, static_cast<std::uint8_t>(c.asked), static_cast<std::uint8_t>(c.asked))));
+        EXPECT_EQ(fake.Brightness(), QByteArray(c.raw));
+        EXPECT_EQ(Query(device).ac, c.asked);
+        fake.SetBrightness("3");
+        EXPECT_EQ(Query(device).ac, 20);
+    }
+}
+
 // The panel has one brightness; the device keeps the value of the other source and shows it when
 // the source changes. The present source's value is what the panel really has, keys included.
 TEST(SysfsBacklightDirectTest, PanelShowsTheValueOfThePresentSource) {

@@ -79,8 +79,13 @@ bool TSysfsBacklight::QueryDisplayBrightness(TBRIGHTNESS& brightness) {
     // The panel shows one value: the present source's is whatever the device holds now, which
     // also tells of a change made with the brightness keys; the other one only lives here. While a
     // write is still on its way the device holds the old value, and the one asked for is the truth.
+    // On a panel with few steps the raw value stands for several percentages: while the device
+    // holds the step of the one asked for, that one is the answer, or every read-back would look
+    // like a change and the trackbar's handler would step the panel away from it.
     const bool writing = FInFlight.has_value() || FWaiting.has_value();
-    const auto actual = writing ? (FOnBattery ? FDC : FAC) : static_cast<std::uint8_t>(RawToPercent(*raw, *max));
+    const std::uint8_t asked = FOnBattery ? FDC : FAC;
+    const bool holdsAsked = *max > 0 && PercentToRaw(asked, *max) == *raw;
+    const auto actual = writing || holdsAsked ? asked : static_cast<std::uint8_t>(RawToPercent(*raw, *max));
     brightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
     brightness.ucACBrightness = FOnBattery ? FAC : actual;
     brightness.ucDCBrightness = FOnBattery ? actual : FDC;
