@@ -40,7 +40,8 @@ struct TAppState {
     std::uint8_t UsingLCDLevel = 0;  // trackbars snap to the panel's levels
     std::uint8_t BatteryOption = 0;  // 0: lower limit on battery, 1: half the mains brightness
 
-    TGeoInfo Geo;  // GeoLat, GeoLong and GeoLoc
+    TGeoInfo Geo;                 // GeoLat, GeoLong and GeoLoc
+    bool ManualLocation = false;  // the user chose the location: no query looks it up
 
     std::vector<TSunTime> SunTimes;
     std::vector<TTime> CurveTimes;          // start time of each slot, parallel to CurveValues

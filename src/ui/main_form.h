@@ -40,7 +40,7 @@ public:
     void SetTrackbarPosition(TTrackbar trackbar, int position) override;
     void EnableTrackbars(int step) override;
     void DisableTrackbars() override;
-    void ShowSettings(int intervalItem, std::uint8_t batteryOption) override;
+    void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) override;
     void DisplayInfo() override;
     void UpdateChart() override;
     void ShowModes(bool console, bool pause, bool game) override;
@@ -88,6 +88,8 @@ private:
     void CreateStatusPanels();
     void CreateTray();
     void ConnectHandlers();
+    // The location entry takes input while "Manual Location" is ticked.
+    void EnableLocationEntry();
     QSlider* Trackbar(TTrackbar trackbar) const;
 
     TDaylume& FApp;
