@@ -39,14 +39,18 @@ constexpr int WaitMs = 20000;
 
 // The stand-in location script. When the program asks, it puts today's sunrise one interval before
 // the current minute, so that the first slot of the curve falls on this minute, and gives a curve
-// that holds 37 in every slot; the place it reports is recognisable in the settings file.
+// that holds 37 in every slot; the place it finds is recognisable in the settings file. Told to
+// use the coordinates given, it names no place, as the bundled script does.
 constexpr char Script[] = R"(import datetime, __main__
 def QueryInfo(**kwargs):
     now = datetime.datetime.now().replace(second=0, microsecond=0)
     rise = now - datetime.timedelta(minutes=kwargs["interval"])
     sets = now + datetime.timedelta(hours=2)
     row = (now.date().isoformat(), rise.strftime("%H:%M:%S.%f"), sets.strftime("%H:%M:%S.%f"))
-    __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
+    if kwargs.get("ip") == "local":
+        __main__.UpdateData(kwargs["lat"], kwargs["long"], "", [str(row)])
+    else:
+        __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
     __main__.UpdateCurve([37] * 12)
 )";
 
@@ -195,11 +199,29 @@ TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartV
             {QStringLiteral("GeoInfo/Lat"), QStringLiteral("48.5")},
             {QStringLiteral("GeoInfo/Long"), QStringLiteral("9.25")},
             {QStringLiteral("GeoInfo/Loc"), QStringLiteral("Testville")},
+            {QStringLiteral("GeoInfo/Manual"), QStringLiteral("0")},
             {QStringLiteral("Proxy/AutoProxy"), QStringLiteral("1")},
             {QStringLiteral("Proxy/ProxyServer"), QStringLiteral("None")},
         };
         EXPECT_EQ(settings, expected) << ReadAll(Path("settings/daylume.ini")).constData();
     }
+}
+
+// A location the user chose is neither looked up again at the next start nor stripped of its name.
+TEST_F(ProgramRunTest, AManualLocationOutlastsARestart) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nLat=-33.87\nLong=151.21\nLoc=Sydney\nManual=1\n");
+    QProcess process;
+    Start(process, Environment());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+
+    std::map<QString, QString> settings = ReadIni(Path("settings/daylume.ini"));
+    const QByteArray written = ReadAll(Path("settings/daylume.ini"));
+    EXPECT_EQ(settings[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Sydney")) << written.constData();
+    EXPECT_EQ(settings[QStringLiteral("GeoInfo/Manual")], QStringLiteral("1")) << written.constData();
+    EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Lat")].toFloat(), -33.87f) << written.constData();
+    EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Long")].toFloat(), 151.21f) << written.constData();
 }
 
 // One Daylume per session: a second start hands its desktop action (or just a "show the window") to
