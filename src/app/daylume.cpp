@@ -141,7 +141,7 @@ void TDaylume::UISetting() {
         // running their handlers, so the limits the user chose survive this run.
         FView->DisableTrackbars();
     }
-    FView->ShowSettings(IntervalIndexFor(FState.CheckInterval), FState.BatteryOption);
+    FView->ShowSettings(IntervalIndexFor(FState.CheckInterval), FState.BatteryOption, FState.ManualLocation);
     FConsoleMode = false;
     ShowModes();
     DisplayInfo();
@@ -257,6 +257,10 @@ void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText
     FQuery->CalcSun(latitudeText, longitudeText);
     CurveReplaced();
     DisplayInfo();
+}
+
+void TDaylume::SetManualLocation(bool on) {
+    FState.ManualLocation = on;
 }
 
 void TDaylume::ApplyGamma() {

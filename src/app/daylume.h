@@ -99,6 +99,10 @@ public:
     void Reload();
     // The manual location as typed.
     void CalcSun(const QString& latitudeText, const QString& longitudeText);
+    // "Manual Location" ticked or unticked. Ticked, every query keeps to the known coordinates;
+    // unticked, the next full query (Reload, the interval, the next start) looks the location up
+    // again. Neither runs a query now.
+    void SetManualLocation(bool on);
     // The hidden gamma trackbar: a fixed warm tint.
     void ApplyGamma();
     // One line typed into the console.

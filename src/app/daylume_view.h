@@ -44,9 +44,10 @@ public:
     virtual void DisableTrackbars() = 0;
 
     // The window's own controls from the settings: the interval list's item (-1: none), the battery
-    // option (one not offered selects nothing), and the start-up look (first page, tray icon,
-    // pictures, the hidden gamma group).
-    virtual void ShowSettings(int intervalItem, std::uint8_t batteryOption) = 0;
+    // option (one not offered selects nothing), whether the location is manual (the location entry
+    // then takes input), and the start-up look (first page, tray icon, pictures, the hidden gamma
+    // group).
+    virtual void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) = 0;
     // Refreshes the status texts and the coordinate edits, and repaints the chart at once unless
     // the window is minimised.
     virtual void DisplayInfo() = 0;

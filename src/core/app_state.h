@@ -50,7 +50,8 @@ struct TAppState {
     // day is made anew for today.
     std::int64_t CurveDay = -1;
 
-    TGeoInfo Geo;  // GeoLat, GeoLong and GeoLoc
+    TGeoInfo Geo;                 // GeoLat, GeoLong and GeoLoc
+    bool ManualLocation = false;  // the user chose the location: no query looks it up
 
     std::vector<TSunTime> SunTimes;
     std::vector<TTime> CurveTimes;          // start time of each slot, parallel to CurveValues

@@ -58,6 +58,7 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.Geo.lat = ReadIniCoordinate(ini, QStringLiteral("Lat"), locale);
     state.Geo.long_ = ReadIniCoordinate(ini, QStringLiteral("Long"), locale);
     state.Geo.loc = ini.ReadString(SectionGeoInfo, QStringLiteral("Loc"), QString());
+    state.ManualLocation = ini.ReadBool(SectionGeoInfo, QStringLiteral("Manual"), false);
 
     state.AutoProxy = ini.ReadBool(SectionProxy, QStringLiteral("AutoProxy"), true);
     state.ProxyServer = ini.ReadString(SectionProxy, QStringLiteral("ProxyServer"), QStringLiteral("None"));
@@ -82,6 +83,7 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
     ini.WriteFloat(SectionGeoInfo, QStringLiteral("Lat"), static_cast<double>(state.Geo.lat), locale);
     ini.WriteFloat(SectionGeoInfo, QStringLiteral("Long"), static_cast<double>(state.Geo.long_), locale);
     ini.WriteString(SectionGeoInfo, QStringLiteral("Loc"), state.Geo.loc);
+    ini.WriteBool(SectionGeoInfo, QStringLiteral("Manual"), state.ManualLocation);
 
     ini.WriteBool(SectionProxy, QStringLiteral("AutoProxy"), state.AutoProxy);
     ini.WriteString(SectionProxy, QStringLiteral("ProxyServer"), state.ProxyServer);

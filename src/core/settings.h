@@ -21,7 +21,8 @@ private:
 // read takes its default. The locale gives the decimal separator of the coordinates.
 void ReadSettings(const QString& fileName, TAppState& state, const QLocale& locale = QLocale::system());
 
-// Writes the 14 settings the program keeps ("UsingLCDLevel" and "StartMinimized" are read but never
-// written) and keeps everything else in the file. Throws ESettingsError "Unable to write to <path>"
-// when the file cannot be written; the file is then left as it was.
+// Writes the 15 settings the program keeps ("UsingLCDLevel", "StartMinimized", "HonourManual" and
+// "FadeMs" are read but never written) and keeps everything else in the file. Throws
+// ESettingsError "Unable to write to <path>" when the file cannot be written; the file is then left
+// as it was.
 void WriteSettings(const QString& fileName, const TAppState& state, const QLocale& locale = QLocale::system());

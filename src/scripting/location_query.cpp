@@ -11,6 +11,22 @@
 
 #include <cmath>
 
+namespace {
+
+// Coordinates compared as written with that many decimals, so that a float's last bits do not
+// count as a move.
+bool SameCoordinates(const TGeoInfo& a, const TGeoInfo& b, int decimals) {
+    const auto text = [decimals](float value) { return QString::number(static_cast<double>(value), 'f', decimals); };
+    return text(a.lat) == text(b.lat) && text(a.long_) == text(b.long_);
+}
+
+// The call text carries three decimals.
+constexpr int CallDecimals = 3;
+// The location edits and the status bar show two.
+constexpr int ShownDecimals = 2;
+
+}  // namespace
+
 TSystemProxySource::TSystemProxySource(QString url) : FUrl(std::move(url)) {}
 
 std::optional<QString> TSystemProxySource::SystemProxy() {
@@ -111,6 +127,10 @@ void TLocationQuery::QueryInfo(const QString& kwargs) {
     if (FPython == nullptr || FPython->Module() == nullptr) {
         return;
     }
+    if (FState.ManualLocation && kwargs.isEmpty()) {
+        QueryInfoLocal();
+        return;
+    }
     FState.ProxyServer = QStringLiteral("None");
     if (FState.AutoProxy) {
         if (const std::optional<QString> proxy = FProxy.SystemProxy()) {
@@ -124,13 +144,26 @@ void TLocationQuery::QueryInfoLocal() {
     if (FPython == nullptr || FPython->Module() == nullptr) {
         return;
     }
+    const TGeoInfo asked = FState.Geo;
     FPython->Run(QueryInfoLocalCallText(FState, BrightnessMin(), BrightnessMax()));
+    // A script need not name the place for coordinates it was handed (the bundled one names none):
+    // the name found for them before still holds, through every limit move and every query of a
+    // manual location.
+    if (FState.Geo.loc.isEmpty() && SameCoordinates(FState.Geo, asked, CallDecimals)) {
+        FState.Geo.loc = asked.loc;
+    }
 }
 
 void TLocationQuery::CalcSun(const QString& latitudeText, const QString& longitudeText, const QLocale& locale) {
+    const TGeoInfo known = FState.Geo;
     FState.Geo.lat = ReadCoordinate(latitudeText, FState.Geo.lat, locale);
     FState.Geo.long_ = ReadCoordinate(longitudeText, FState.Geo.long_, locale);
-    FState.Geo.loc.clear();
+    // Coordinates applied as the window shows them (the box ticked, nothing typed) are no move: the
+    // place keeps its name. Other coordinates are a new place, for the script to name.
+    if (!SameCoordinates(known, FState.Geo, ShownDecimals)) {
+        FState.Geo.loc.clear();
+    }
+    FState.ManualLocation = true;
     QueryInfoLocal();
 }
 

@@ -57,12 +57,18 @@ public:
 
     // The full query: with empty kwargs the script gets the last known coordinates, the interval,
     // the limits and the system proxy (state.ProxyServer, "None" unless state.AutoProxy finds
-    // one); otherwise "QueryInfo(" + kwargs + ")" is run as it stands.
+    // one); otherwise "QueryInfo(" + kwargs + ")" is run as it stands. While state.ManualLocation
+    // is set, empty kwargs run the local query instead: a location the user chose is not looked up
+    // again, and ProxyServer keeps its value.
     void QueryInfo(const QString& kwargs = QString());
-    // The script is to use the coordinates as they are; no proxy is looked up or passed.
+    // The script is to use the coordinates as they are; no proxy is looked up or passed. When the
+    // script hands back the coordinates it was given without a place text, the place text known
+    // for them is kept.
     void QueryInfoLocal();
     // The manual location: each coordinate as typed, read with the locale's decimal separator,
-    // keeping its old value when it does not read; the place text is cleared; then the local query.
+    // keeping its old value when it does not read; the location is manual from now on. The place
+    // text is cleared unless both coordinates still read the same to the two decimals the window
+    // shows; then the local query.
     void CalcSun(const QString& latitudeText, const QString& longitudeText, const QLocale& locale = QLocale::system());
 
 private:

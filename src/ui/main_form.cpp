@@ -210,9 +210,10 @@ void TMainForm::DisableTrackbars() {
     }
 }
 
-void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption) {
+void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) {
     Ui::TMainForm& ui = *FUi;
-    chkManualLocClick();
+    ui.chkManualLoc->setChecked(manualLocation);
+    EnableLocationEntry();
     ui.edLocationLat->setAlignment(Qt::AlignCenter);
     ui.edLocationLon->setAlignment(Qt::AlignCenter);
     ui.cbbCheckIntervalUnit->setCurrentIndex(intervalItem);
@@ -363,6 +364,11 @@ void TMainForm::grpBatteryClick() {
 }
 
 void TMainForm::chkManualLocClick() {
+    FApp.SetManualLocation(FUi->chkManualLoc->isChecked());
+    EnableLocationEntry();
+}
+
+void TMainForm::EnableLocationEntry() {
     const bool manual = FUi->chkManualLoc->isChecked();
     FUi->edLocationLat->setEnabled(manual);
     FUi->edLocationLon->setEnabled(manual);

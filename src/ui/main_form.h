@@ -41,7 +41,7 @@ public:
     void SetTrackbarPosition(TTrackbar trackbar, int position) override;
     void EnableTrackbars(int step) override;
     void DisableTrackbars() override;
-    void ShowSettings(int intervalItem, std::uint8_t batteryOption) override;
+    void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) override;
     void DisplayInfo() override;
     void UpdateChart() override;
     void ShowModes(bool console, bool pause, bool game) override;
@@ -92,6 +92,8 @@ private:
     // The status bar's first panel and the tray's hint: what the program has to say about the
     // panel, under the title in the hint.
     void ShowPanelNotice();
+    // The location entry takes input while "Manual Location" is ticked.
+    void EnableLocationEntry();
     QSlider* Trackbar(TTrackbar trackbar) const;
 
     TDaylume& FApp;

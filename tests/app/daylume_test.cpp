@@ -43,7 +43,7 @@ protected:
 
 TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {
     lcd.ac = 40;
-    Create("[Application]\nPoxX=30\nPoxY=40\n[Brightness]\nInterval=45\nBatteryOption=1\n");
+    Create("[Application]\nPoxX=30\nPoxY=40\n[Brightness]\nInterval=45\nBatteryOption=1\n[GeoInfo]\nManual=1\n");
     EXPECT_EQ(view->frame.topLeft(), QPoint(30, 40));
     EXPECT_EQ(view->title, state.AppTitle);
     EXPECT_TRUE(view->trackbarsEnabled);
@@ -51,6 +51,7 @@ TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {
     EXPECT_EQ(view->positions, (std::array<int, 3>{40, 85, 15}));
     EXPECT_EQ(view->intervalItem, 5);
     EXPECT_EQ(view->batteryOption, 1);
+    EXPECT_TRUE(view->manualLocation);
     EXPECT_TRUE(app->Timer().Enabled());
     EXPECT_TRUE(state.Started);
 }

@@ -54,9 +54,10 @@ public:
         trackbarsEnabled = false;
     }
 
-    void ShowSettings(int item, std::uint8_t option) override {
+    void ShowSettings(int item, std::uint8_t option, bool manual) override {
         intervalItem = item;
         batteryOption = option;
+        manualLocation = manual;
     }
     void DisplayInfo() override { ++displayInfoCalls; }
     void UpdateChart() override { ++chartUpdates; }
@@ -95,6 +96,7 @@ public:
     bool trackbarsEnabled = false;
     int intervalItem = -1;
     int batteryOption = -1;
+    bool manualLocation = false;
     int displayInfoCalls = 0;
     int chartUpdates = 0;
     bool console = false;

@@ -45,7 +45,7 @@ TAppState FreshState() {
     return state;
 }
 
-TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFourteenKeys) {
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFifteenKeys) {
     TAppState state = FreshState();
     state.AutoProxy = false;
     state.ProxyServer = QStringLiteral("stale");
@@ -65,6 +65,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFourteenKeys) {
     EXPECT_EQ(state.Geo.lat, 0.0f);
     EXPECT_EQ(state.Geo.long_, 0.0f);
     EXPECT_EQ(state.Geo.loc, QString());
+    EXPECT_FALSE(state.ManualLocation);
     EXPECT_EQ(state.AutoProxy.Bits(), -1);
     EXPECT_EQ(state.ProxyServer, QStringLiteral("None"));
 
@@ -72,7 +73,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFourteenKeys) {
     EXPECT_EQ(Get(),
               "[Application]\nPoxX=10\nPoxY=20\nPoxW=300\nPoxH=400\n"
               "[Brightness]\nInterval=5\nBrightnessMax=85\nBrightnessMin=15\nBrightnessNor=25\nBatteryOption=0\n"
-              "[GeoInfo]\nLat=0\nLong=0\nLoc=\n"
+              "[GeoInfo]\nLat=0\nLong=0\nLoc=\nManual=0\n"
               "[Proxy]\nAutoProxy=1\nProxyServer=None\n");
 }
 
@@ -141,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(s.Geo.lat, 0.0f);
                      EXPECT_EQ(s.Geo.long_, 0.0f);
                  }},
+        TReadRow{"ManualLocation", "[GeoInfo]\nManual=1\n", [](const TAppState& s) { EXPECT_TRUE(s.ManualLocation); }},
         TReadRow{"QuotedTextKeepsInnerBlanks", "[GeoInfo]\nLoc=\"  Paris, France \"\n[Proxy]\nProxyServer='h:8080'\n",
                  [](const TAppState& s) {
                      EXPECT_EQ(s.Geo.loc, QStringLiteral("  Paris, France "));
@@ -199,7 +201,7 @@ TEST_F(SettingsTest, ForeignContentAndUsingLCDLevelAreKept) {
               "[Proxy]\n"
               "AutoProxy=1\n"
               "ProxyServer=None\n"
-              "[GeoInfo]\nLat=0\nLong=0\nLoc=\n");
+              "[GeoInfo]\nLat=0\nLong=0\nLoc=\nManual=0\n");
 }
 
 TEST_F(SettingsTest, DuplicateSectionsWritesGoToTheFirst) {
@@ -282,11 +284,13 @@ TEST_P(SettingsOddFileTest, ReadsDefaultsAndWritesSettingsThatReadBack) {
 
     state.BrightnessMin = 7;
     state.Geo.loc = QStringLiteral("Lyon");
+    state.ManualLocation = true;
     WriteSettings(FPath, state, QLocale::c());
     TAppState again = FreshState();
     ReadSettings(FPath, again, QLocale::c());
     EXPECT_EQ(again.BrightnessMin, 7);
     EXPECT_EQ(again.Geo.loc, QStringLiteral("Lyon"));
+    EXPECT_TRUE(again.ManualLocation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,7 +319,7 @@ TEST_F(SettingsTest, LineBreakInTextCannotAddSectionOrKey) {
     state.Geo.loc = QStringLiteral("Paris\n[Brightness]\nBrightnessMin=99");
     state.ProxyServer = QStringLiteral("proxy\r\n[Evil]\r\nx=1");
     WriteSettings(FPath, state, QLocale::c());
-    EXPECT_EQ(Get().count('\n'), 4 + 14);  // the four headers and the fourteen keys, nothing more
+    EXPECT_EQ(Get().count('\n'), 4 + 15);  // the four headers and the fifteen keys, nothing more
 
     TAppState again = FreshState();
     ReadSettings(FPath, again, QLocale::c());

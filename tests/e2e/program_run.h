@@ -25,14 +25,18 @@ inline constexpr int WaitMs = 20000;
 
 // The stand-in location script. When the program asks, it puts today's sunrise one interval before
 // the current minute, so that the first slot of the curve falls on this minute, and gives a curve
-// that holds 37 in every slot; the place it reports is recognisable in the settings file.
+// that holds 37 in every slot; the place it finds is recognisable in the settings file. Told to
+// use the coordinates given, it names no place, as the bundled script does.
 inline constexpr char Script[] = R"(import datetime, __main__
 def QueryInfo(**kwargs):
     now = datetime.datetime.now().replace(second=0, microsecond=0)
     rise = now - datetime.timedelta(minutes=kwargs["interval"])
     sets = now + datetime.timedelta(hours=2)
     row = (now.date().isoformat(), rise.strftime("%H:%M:%S.%f"), sets.strftime("%H:%M:%S.%f"))
-    __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
+    if kwargs.get("ip") == "local":
+        __main__.UpdateData(kwargs["lat"], kwargs["long"], "", [str(row)])
+    else:
+        __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
     __main__.UpdateCurve([37] * 12)
 )";
 

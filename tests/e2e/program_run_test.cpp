@@ -69,11 +69,29 @@ TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartV
             {QStringLiteral("GeoInfo/Lat"), QStringLiteral("48.5")},
             {QStringLiteral("GeoInfo/Long"), QStringLiteral("9.25")},
             {QStringLiteral("GeoInfo/Loc"), QStringLiteral("Testville")},
+            {QStringLiteral("GeoInfo/Manual"), QStringLiteral("0")},
             {QStringLiteral("Proxy/AutoProxy"), QStringLiteral("1")},
             {QStringLiteral("Proxy/ProxyServer"), QStringLiteral("None")},
         };
         EXPECT_EQ(settings, expected) << ReadAll(Path("settings/daylume.ini")).constData();
     }
+}
+
+// A location the user chose is neither looked up again at the next start nor stripped of its name.
+TEST_F(ProgramRunTest, AManualLocationOutlastsARestart) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nLat=-33.87\nLong=151.21\nLoc=Sydney\nManual=1\n");
+    QProcess process;
+    Start(process, Environment());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+
+    std::map<QString, QString> settings = ReadIni(Path("settings/daylume.ini"));
+    const QByteArray written = ReadAll(Path("settings/daylume.ini"));
+    EXPECT_EQ(settings[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Sydney")) << written.constData();
+    EXPECT_EQ(settings[QStringLiteral("GeoInfo/Manual")], QStringLiteral("1")) << written.constData();
+    EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Lat")].toFloat(), -33.87f) << written.constData();
+    EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Long")].toFloat(), 151.21f) << written.constData();
 }
 
 // One Daylume per session: a second start hands its desktop action (or just a "show the window") to

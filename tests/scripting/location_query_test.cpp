@@ -134,6 +134,74 @@ TEST_F(LocationQueryTest, ManualLocationRunsTheLocalQueryWithTheTypedCoordinates
     EXPECT_EQ(proxy.asked, 0);
 }
 
+// A location script that answers as the bundled one does: the local form keeps the coordinates it
+// is given and names no place; the full form finds a place of its own.
+class AnsweringLocationQueryTest : public LocationQueryTest {
+protected:
+    void SetUp() override {
+        LocationQueryTest::SetUp();
+        Run(
+            QStringLiteral("def QueryInfo(ip=None, lat=0.0, long=0.0, **kwargs):\n"
+                           "    print('local' if ip == 'local' else 'full')\n"
+                           "    if ip == 'local':\n"
+                           "        UpdateData(lat, long, '', [])\n"
+                           "    else:\n"
+                           "        UpdateData(-33.87, 151.21, 'Sydney', [])\n"));
+    }
+    void TearDown() override {
+        Run(QStringLiteral("from geoapi import QueryInfo"));
+        LocationQueryTest::TearDown();
+    }
+};
+
+TEST_F(AnsweringLocationQueryTest, AManualLocationIsNotLookedUpUntilItIsGivenUp) {
+    state.ProxyServer = QStringLiteral("\"proxy.lan:3128\"");
+    query.CalcSun(QStringLiteral("48.85"), QStringLiteral("2.35"), QLocale::c());
+    EXPECT_TRUE(state.ManualLocation);
+    EXPECT_EQ(console.Lines(), QStringList{QStringLiteral("local")});
+
+    // The start, Reload, the interval and a day missing from the table all run the full query.
+    EXPECT_EQ(Query(), QStringList{QStringLiteral("local")});
+    EXPECT_FLOAT_EQ(state.Geo.lat, 48.85f);
+    EXPECT_FLOAT_EQ(state.Geo.long_, 2.35f);
+    EXPECT_EQ(proxy.asked, 0);
+    EXPECT_EQ(state.ProxyServer, QStringLiteral("\"proxy.lan:3128\""));
+
+    state.ManualLocation = false;
+    EXPECT_EQ(Query(), QStringList{QStringLiteral("full")});
+    EXPECT_EQ(state.Geo.loc, QStringLiteral("Sydney"));
+}
+
+TEST_F(AnsweringLocationQueryTest, ThePlaceKeepsItsNameUntilItsCoordinatesMove) {
+    struct Case {
+        const char* name;
+        TGeoInfo known;
+        const char* latitude;  // typed; nullptr: a limit moved (the local query alone)
+        const char* longitude;
+        const char* place;
+    };
+    for (const Case& c : {
+             Case{"limit moved", {52.52f, 13.405f, QStringLiteral("Berlin")}, nullptr, nullptr, "Berlin"},
+             // The call carries three decimals: the script hands back 48.137 for 48.13743.
+             Case{"limit moved, finer coordinates",
+                  {48.13743f, 11.57549f, QStringLiteral("Munich")},
+                  nullptr,
+                  nullptr,
+                  "Munich"},
+             // The edits show 52.52 and 13.40 for 52.52 and 13.405.
+             Case{"applied as shown", {52.52f, 13.405f, QStringLiteral("Berlin")}, "52.52", "13.40", "Berlin"},
+             Case{"typed elsewhere", {52.52f, 13.405f, QStringLiteral("Berlin")}, "48.85", "2.35", ""},
+         }) {
+        state.Geo = c.known;
+        if (c.latitude == nullptr) {
+            query.QueryInfoLocal();
+        } else {
+            query.CalcSun(QString::fromUtf8(c.latitude), QString::fromUtf8(c.longitude), QLocale::c());
+        }
+        EXPECT_EQ(state.Geo.loc, QString::fromUtf8(c.place)) << c.name;
+    }
+}
+
 TEST_F(LocationQueryTest, AFailingScriptPrintsItsTracebackAndTheQueryReturns) {
     const QStringList lines = Query(QStringLiteral("nonsense=1, **{'x': 1/0}"));
     ASSERT_FALSE(lines.isEmpty());

@@ -4,8 +4,10 @@
 #include "ui/info_display.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +106,49 @@ TEST_F(MainFormTest, SettingsShapeTheWindow) {
     Control<QComboBox>("cbbCheckIntervalUnit")->setCurrentIndex(5);
     Q_EMIT Control<QComboBox>("cbbCheckIntervalUnit")->activated(5);
     EXPECT_EQ(state.CheckInterval, 45);
+}
+
+// The settings file as the program left it.
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
+    Create("[GeoInfo]\nLat=52.52\nLong=13.405\nLoc=Berlin\n");
+    auto* manual = Control<QCheckBox>("chkManualLoc");
+    auto* latitude = Control<QLineEdit>("edLocationLat");
+    auto* longitude = Control<QLineEdit>("edLocationLon");
+    ASSERT_FALSE(manual->isChecked());
+    ASSERT_FALSE(latitude->isEnabled());
+
+    manual->click();
+    EXPECT_TRUE(state.ManualLocation);
+    ASSERT_TRUE(latitude->isEnabled());
+    latitude->setText(QStringLiteral("48.85"));
+    longitude->setText(QStringLiteral("2.35"));
+    Control<QPushButton>("btnCalcSun")->click();
+    EXPECT_FLOAT_EQ(state.Geo.lat, 48.85f);
+    EXPECT_TRUE(state.ManualLocation);
+    app->Destroy();
+    EXPECT_TRUE(ReadFile(SettingsFile()).contains("\nManual=1\n"));
+
+    // The next start shows the box ticked and the entry open; unticking is remembered too.
+    form.reset();
+    app.reset();
+    state = TAppState();
+    CreateForm();
+    manual = Control<QCheckBox>("chkManualLoc");
+    EXPECT_FLOAT_EQ(state.Geo.lat, 48.85f);
+    EXPECT_TRUE(manual->isChecked());
+    EXPECT_TRUE(Control<QLineEdit>("edLocationLat")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("btnCalcSun")->isEnabled());
+    manual->click();
+    EXPECT_FALSE(state.ManualLocation);
+    EXPECT_FALSE(Control<QPushButton>("btnCalcSun")->isEnabled());
+    app->Destroy();
+    const QByteArray written = ReadFile(SettingsFile());
+    EXPECT_TRUE(written.contains("\nManual=0\n")) << written.constData();
 }
 
 TEST_F(MainFormTest, StatusTextsAndHints) {
