@@ -5,6 +5,7 @@
 #include "core/unix_signals.h"
 #include "display/sys_display.h"
 #include "display/sys_display_factory.h"
+#include "platform/command_line.h"
 #include "platform/daylume_service.h"
 #include "platform/single_instance.h"
 #include "scripting/location_query.h"
@@ -58,12 +59,21 @@ int main(int argc, char** argv) {
     state.AppName = AppNameFromExecutable(executable);
     SetupTranslations(state.AppName, CatalogDirFor(executable));
 
+    // After the toolkit has taken its own options (-platform, -style, ...) off the command line.
+    const TCommandLine line = ParseCommandLine(QCoreApplication::arguments(), QStringLiteral(DAYLUME_VERSION));
+    if (line.ExitCode) {
+        std::FILE* out = *line.ExitCode == 0 ? stdout : stderr;
+        std::fputs(qUtf8Printable(line.Output), out);
+        std::fflush(out);
+        return *line.ExitCode;
+    }
+    const std::optional<int> action = line.Action;
+    const bool minimized = line.Minimized;
+
     // One Daylume per session: a later start hands over to the running one and ends. An "exit"
     // action with nothing running has nothing to do.
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const std::optional<int> action = ActionFromArguments(arguments);
-    const bool minimized = MinimizedFromArguments(arguments);
     switch (ClaimInstance(sessionBus, action, minimized)) {
         case TInstanceClaim::HandedOver:
             return 0;

@@ -31,7 +31,7 @@ public:
     static constexpr QLatin1String ServiceName{"com.daylume.Daylume"};
     static constexpr QLatin1String ObjectPath{"/com/daylume/Daylume"};
 
-    // The desktop actions, by id; their names on the command line are those of ActionFromArguments.
+    // The desktop actions, by id; their names on the command line are those of ParseCommandLine.
     static constexpr int ActionConsole = 0;
     static constexpr int ActionPause = 1;
     static constexpr int ActionGame = 2;

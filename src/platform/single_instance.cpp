@@ -16,26 +16,6 @@ constexpr int AnswerTimeoutMs = 5000;
 
 }  // namespace
 
-std::optional<int> ActionFromArguments(const QStringList& arguments) {
-    // In the order of the ids.
-    static const QStringList names{QStringLiteral("console"), QStringLiteral("pause"), QStringLiteral("game"),
-                                   QStringLiteral("exit")};
-    const QString prefix = QStringLiteral("--action=");
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(prefix)) {
-            const qsizetype index = names.indexOf(argument.mid(prefix.size()));
-            if (index >= 0) {
-                return TDaylumeService::ActionConsole + static_cast<int>(index);
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-bool MinimizedFromArguments(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("--minimized"));
-}
-
 TInstanceClaim ClaimInstance(QDBusConnection& bus, std::optional<int> action, bool minimized) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
         qCInfo(lcInstance, "no session bus; a second Daylume could not be told apart");

@@ -8,15 +8,7 @@
 // One Daylume per desktop session, so that two never fight over the panel. The first start owns the
 // session bus name TDaylumeService::ServiceName and offers its TDaylumeService; a later start hands
 // over to it — the running one shows its window, or runs the desktop action the later start was
-// given — and ends. The command line's other words are not ours to refuse: the location script sees
-// them all.
-
-// The desktop action of a start: "--action=console", "pause", "game" or "exit" give
-// TDaylumeService::ActionConsole .. ActionExit; no value without one (or for an unknown one).
-std::optional<int> ActionFromArguments(const QStringList& arguments);
-
-// Whether a start is to begin hidden in the tray: "--minimized" (the login start's).
-bool MinimizedFromArguments(const QStringList& arguments);
+// given (see command_line.h) — and ends.
 
 enum class TInstanceClaim {
     Claimed,     // this start is the session's Daylume (also when there is no session bus)

@@ -1,5 +1,6 @@
 #include "platform/daylume_service.h"
 
+#include "platform/command_line.h"
 #include "platform/single_instance.h"
 
 #include "daylume_interface.h"
@@ -132,29 +133,48 @@ TEST_F(DaylumeServiceTest, ALaterStartHandsItsActionOrAShowToTheOneThatClaimedTh
     EXPECT_EQ(ClaimInstance(noBus, TDaylumeService::ActionExit), TInstanceClaim::Claimed);
 }
 
-TEST(ActionFromArgumentsTest, NamesTheDesktopActionsAndTheMinimizedStart) {
+// The command line: the desktop actions and the login start run; help and version print and end
+// with 0; a mistake prints itself and the usage and ends with 2. Words that are not options are the
+// location script's.
+TEST(CommandLineTest, RunsPrintsOrRefuses) {
     struct TCase {
         QStringList Arguments;
         std::optional<int> Action;
-        bool Minimized = false;
+        bool Minimized;
+        std::optional<int> ExitCode;
+        const char* Output;  // a part of what is printed
     };
     const std::vector<TCase> cases{
-        {{QStringLiteral("--action=console")}, 0},
-        {{QStringLiteral("--action=pause")}, 1},
-        {{QStringLiteral("--action=game")}, 2},
-        {{QStringLiteral("-x"), QStringLiteral("--action=exit")}, 3},
-        {{}, std::nullopt},
-        {{QStringLiteral("--action=Pause")}, std::nullopt},
-        {{QStringLiteral("--action=")}, std::nullopt},
-        {{QStringLiteral("--action=sleep"), QStringLiteral("--action=game")}, 2},
-        {{QStringLiteral("--minimized")}, std::nullopt, true},
-        {{QStringLiteral("--unknown"), QStringLiteral("--minimized"), QStringLiteral("--action=pause")}, 1, true},
-        {{QStringLiteral("--minimized=0")}, std::nullopt, false},
-        {{QStringLiteral("--action=minimized")}, std::nullopt, false},
+        {{}, std::nullopt, false, std::nullopt, ""},
+        {{QStringLiteral("--action=console")}, 0, false, std::nullopt, ""},
+        {{QStringLiteral("--action=pause")}, 1, false, std::nullopt, ""},
+        {{QStringLiteral("--action"), QStringLiteral("game")}, 2, false, std::nullopt, ""},
+        {{QStringLiteral("--action=exit")}, 3, false, std::nullopt, ""},
+        {{QStringLiteral("--minimized")}, std::nullopt, true, std::nullopt, ""},
+        {{QStringLiteral("--minimized"), QStringLiteral("--action=pause")}, 1, true, std::nullopt, ""},
+        {{QStringLiteral("some"), QStringLiteral("words")}, std::nullopt, false, std::nullopt, ""},
+        {{QStringLiteral("--help")}, std::nullopt, false, 0, "--minimized"},
+        {{QStringLiteral("-h")}, std::nullopt, false, 0, "--action <name>"},
+        {{QStringLiteral("--help-all")}, std::nullopt, false, 0, "Usage:"},
+        {{QStringLiteral("--version")}, std::nullopt, false, 0, "daylume 1.2.3\n"},
+        {{QStringLiteral("-x")}, std::nullopt, false, 2, "Unknown option 'x'"},
+        {{QStringLiteral("--unknown"), QStringLiteral("--minimized")}, std::nullopt, false, 2, "Usage:"},
+        {{QStringLiteral("--action=bogus")}, std::nullopt, false, 2, "unknown action \"bogus\""},
+        {{QStringLiteral("--action=Pause")}, std::nullopt, false, 2, "console, pause, game, exit"},
+        {{QStringLiteral("--action=")}, std::nullopt, false, 2, "unknown action"},
+        {{QStringLiteral("--action")}, std::nullopt, false, 2, "Missing value"},
+        {{QStringLiteral("--action=pause"), QStringLiteral("--action=game")}, std::nullopt, false, 2, "only one"},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(ActionFromArguments(c.Arguments), c.Action) << c.Arguments.join(u' ').toStdString();
-        EXPECT_EQ(MinimizedFromArguments(c.Arguments), c.Minimized) << c.Arguments.join(u' ').toStdString();
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        const TCommandLine line =
+            ParseCommandLine(QStringList{QStringLiteral("daylume")} + c.Arguments, QStringLiteral("1.2.3"));
+        EXPECT_EQ(line.ExitCode, c.ExitCode) << line.Output.toStdString();
+        EXPECT_TRUE(line.Output.contains(QString::fromUtf8(c.Output))) << line.Output.toStdString();
+        if (!c.ExitCode) {
+            EXPECT_EQ(line.Action, c.Action);
+            EXPECT_EQ(line.Minimized, c.Minimized);
+        }
     }
 }
 
