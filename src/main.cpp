@@ -35,7 +35,7 @@ namespace {
 void ShowFatalError(const QString& text) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
-    ShowErrorBox(text, Translate("Error"));
+    ShowErrorBoxOnScreen(text, Translate("Error"));
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void ShowErrorBox(const QString& message, const QString& title) {
     qCWarning(lcApplication, "%s", qUtf8Printable(message));
+    ShowErrorBoxOnScreen(message, title);
+}
+
+void ShowErrorBoxOnScreen(const QString& message, const QString& title) {
     if (QApplication::platformName() != QLatin1String("offscreen") &&
         QApplication::platformName() != QLatin1String("minimal")) {
         QMessageBox::critical(nullptr, title.isEmpty() ? QApplication::applicationDisplayName() : title, message);

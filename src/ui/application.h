@@ -15,3 +15,5 @@ public:
 // Shows an error in the standard error box (title: the application's display name), except on the
 // offscreen platform, where it is only logged.
 void ShowErrorBox(const QString& message, const QString& title = QString());
+// The box alone, where there is a screen to show it on: for messages already told elsewhere.
+void ShowErrorBoxOnScreen(const QString& message, const QString& title = QString());

@@ -3,6 +3,7 @@
 #include "display/x11/x_screen_saver_probe.h"
 #endif
 
+#include "fakes/display_log_capture.h"
 #include "fakes/private_bus.h"
 #include "fakes/private_x_server.h"
 
@@ -187,6 +188,17 @@ TEST_F(DBusScreenSaverProbeTest, NotSupportedMeansNotRunning) {
 
     saver.Announce(FSaverBus, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.Running(); }, WaitMs));
+}
+
+// A desktop without these services: each absence is told once, not once per question asked.
+TEST_F(DBusScreenSaverProbeTest, AnAbsentServiceIsLoggedOnce) {
+    DisplayLogCapture log;
+    QLoggingCategory::setFilterRules(QStringLiteral("daylume.display.debug=true"));
+    TDBusScreenSaverProbe probe(FProbeBus);
+    SettleWithBus();
+    SettleWithBus();
+    EXPECT_EQ(log.Count(QStringLiteral("\"org.freedesktop.ScreenSaver\" is not there")), 1) << qPrintable(log.All());
+    EXPECT_EQ(log.Count(QStringLiteral("\"org.gnome.ScreenSaver\" is not there")), 1) << qPrintable(log.All());
 }
 
 TEST_F(DBusScreenSaverProbeTest, FollowsTheServiceComingAndGoing) {

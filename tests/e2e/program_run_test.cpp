@@ -51,6 +51,7 @@ TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartV
 
         EXPECT_EQ(Stop(process, signal), 0) << qPrintable(Log());
         EXPECT_EQ(Panel(), PanelAtStart) << "the brightness found at start is put back";
+        EXPECT_FALSE(Log().contains(QStringLiteral("QObject::connect"))) << "no toolkit warning a user cannot act on";
 
         // A first run: every setting comes from this run, the place from the location script.
         std::map<QString, QString> settings = ReadIni(Path("settings/daylume.ini"));

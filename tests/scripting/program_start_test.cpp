@@ -82,6 +82,16 @@ TEST_F(ProgramStartTest, WithoutTheInterpreterLibraryTheProgramSaysWhyAndEndsWit
             QString::fromUtf8(c.first) + QStringLiteral("\nPython could not be properly initialized. We must quit.\n"));
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("settings.ini"))))
             << "no settings before the interpreter";
+
+        // With the program's log on, each message is still told once.
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        QProcess logged;
+        logged.setProcessEnvironment(environment);
+        logged.start(QStringLiteral(DAYLUME_EXECUTABLE), {});
+        ASSERT_TRUE(logged.waitForFinished(30000));
+        const QString said = QString::fromUtf8(logged.readAllStandardError());
+        EXPECT_EQ(said.count(QString::fromUtf8(c.first)), 1) << qPrintable(said);
+        EXPECT_EQ(said.count(QStringLiteral("We must quit.")), 1) << qPrintable(said);
     }
 }
 

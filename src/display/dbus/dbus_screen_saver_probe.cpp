@@ -104,11 +104,10 @@ void TDBusScreenSaverProbe::AskActive(TService& service) {
                     // No such service, or one that does not keep the state (NotSupported, UnknownMethod):
                     // either way it cannot say that the screen saver runs.
                     const QDBusError error = reply.error();
-                    // Without auto-start an absent service answers NameHasNoOwner.
-                    if (error.type() == QDBusError::ServiceUnknown ||
-                        error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
-                        qCDebug(lcDisplay) << "Screen saver:" << service.Name << "is not there";
-                    } else {
+                    // Without auto-start an absent service answers NameHasNoOwner; the owner
+                    // question has told the log already.
+                    if (error.type() != QDBusError::ServiceUnknown &&
+                        error.name() != u"org.freedesktop.DBus.Error.NameHasNoOwner") {
                         qCInfo(lcDisplay) << "Screen saver:" << service.Name << "does not tell its state -"
                                           << error.name() << error.message();
                     }
