@@ -54,11 +54,34 @@ std::unique_ptr<TBackend> CreateFirstAvailable(const TBackendEntry<TBackend> (&t
     return nullptr;  // not reached: the last entry always serves
 }
 
+// The toolkit's runtime folder, with its checks of the folder's owner and rights. Without
+// XDG_RUNTIME_DIR the toolkit warns at every question and has warned once already; this question
+// adds no second warning.
+QtMessageHandler PreviousHandler = nullptr;
+
+void DropRuntimeWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        if (PreviousHandler != nullptr) {
+            PreviousHandler(type, context, message);
+        }
+    }
+}
+
+QString RuntimeLocationQuietly() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
+    PreviousHandler = qInstallMessageHandler(&DropRuntimeWarning);
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(PreviousHandler);
+    return location;
+}
+
 QString StateFileOrDefault(const QString& simulatedStateFile) {
     if (!simulatedStateFile.isEmpty()) {
         return simulatedStateFile;
     }
-    QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtimeDir = RuntimeLocationQuietly();
     if (runtimeDir.isEmpty()) {
         // Without a usable runtime folder the state still needs a home that is not "/".
         runtimeDir = QDir::tempPath();

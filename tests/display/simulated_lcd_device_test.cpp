@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,23 @@ TEST(CreateLcdDeviceTest, SimulatedOnRequestEvenWithABacklight) {
     EXPECT_EQ(device->Name(), QStringLiteral("simulated"));
     ASSERT_TRUE(device->SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 60, 0)));
     EXPECT_TRUE(ReadFile(state).startsWith("ac=60\n"));
+}
+
+// Without XDG_RUNTIME_DIR the toolkit warns at each question about it; the panel's default state
+// file adds no warning of its own to the one the user has seen.
+TEST(CreateLcdDeviceTest, TheDefaultStateFileAddsNoRuntimeFolderWarning) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+    static int warnings = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            warnings += message.contains(QStringLiteral("XDG_RUNTIME_DIR not set")) ? 1 : 0;
+        });
+    const auto device = CreateLcdDevice(QString(), QStringLiteral("simulated"), QString(), NoBus());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_NE(device, nullptr);
 }
 
 // Which panel is picked, and why, is what someone debugging a dark screen reads first.
