@@ -57,6 +57,11 @@ protected:
         environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), Path("faketime"));
         environment.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // In the sanitizer build the address sanitizer wants to be the first library loaded; the
+        // clock library loaded ahead of it only stands in for time functions it does not touch.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
         return environment;
     }
 
