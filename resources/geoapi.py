@@ -15,7 +15,10 @@ Where the location comes from
 for the location in this order and takes the first that answers:
 
 1. An IP location service, fetched through ``proxy`` when one is given (the
-   host passes the system proxy, so environment proxies are ignored).  Daylume
+   host passes the system proxy, so environment proxies are ignored).  A proxy
+   of another kind than HTTP ("socks5://host:port") cannot be used here, and
+   going around it would bypass the user's choice: the lookup is skipped then,
+   with one line to Daylume's console saying why.  Daylume
    waits for us on its UI thread, so the whole lookup (name resolution,
    connecting, redirects and reading) gets ``GEOIP_TIMEOUT`` seconds in all: it
    runs in a daemon thread, and one that has not finished by then is left to
@@ -550,12 +553,23 @@ def _finite(*values):
     return all(math.isfinite(v) for v in values)
 
 
+def _foreign_proxy(proxy):
+    """Whether ``proxy`` names a kind of proxy other than HTTP ("socks5://host:port"), which urllib cannot use."""
+    scheme, separator, _ = str(proxy or "").strip().partition("://")
+    return bool(separator) and scheme.lower() not in ("http", "https")
+
+
 def find_location(lat, lon, proxy=None):
     """(lat, lon, place) by the lookup order in the module description."""
     url = os.environ.get("DAYLUME_GEOIP_URL")
     if url is None:
         url = DEFAULT_GEOIP_URL
-    if url:
+    if url and _foreign_proxy(proxy):
+        # Going out directly would pass around the proxy the user chose; offline is what is left.
+        message = ("geoapi: location lookup skipped: the system proxy %s is no HTTP proxy, "
+                   "and the lookup does not go around it" % str(proxy).strip())
+        print(" ".join(message.split()))
+    elif url:
         try:
             return lookup_geoip(url, proxy)
         except Exception as e:  # whatever went wrong there, the sources below still answer

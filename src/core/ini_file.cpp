@@ -11,7 +11,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace {
 
@@ -105,17 +108,6 @@ QStringView Unquote(QStringView value) {
         return value.sliced(1, value.size() - 2);
     }
     return value;
-}
-
-// "1e-06" → "1E-6", "1.5e+20" → "1.5E20": the short exponent the file has always held.
-QString ShortExponent(const QString& number) {
-    const qsizetype e = number.indexOf(u'e');
-    if (e < 0) {
-        return number;
-    }
-    // The exponent is at most three digits with its sign, so it always reads as an int.
-    const int exponent = QStringView(number).sliced(e + 1).toInt();
-    return number.first(e) + u'E' + QString::number(exponent);
 }
 
 }  // namespace
@@ -241,10 +233,16 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, std::int
     WriteString(section, key, QString::number(value));
 }
 
-void TIniFile::WriteFloat(const QString& section, const QString& key, double value, const QLocale& locale) {
+void TIniFile::WriteFloat(const QString& section, const QString& key, float value, const QLocale& locale) {
+    // The shortest digits that read back as this float: the user's 40.71 stays 40.71 instead of
+    // the double image of the float, 40.7099990844727. Fixed notation, so that any reader of the
+    // file takes it as a plain decimal number. 48 characters hold the longest float so written.
+    std::array<char, 64> digits{};
+    const std::to_chars_result result =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(digits.data(), result.ec == std::errc() ? result.ptr - digits.data() : 0);
     // QLocale::toString would add group separators and could use native digits; only the decimal
     // separator follows the locale.
-    QString text = ShortExponent(QString::number(value, 'g', 15));
     text.replace(u'.', locale.decimalPoint());
     WriteString(section, key, text);
 }

@@ -38,9 +38,9 @@ public:
     // Line breaks in the value are written as blanks: a value can never add lines to the file.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, std::int32_t value);
-    // General format with up to 15 significant digits and the locale's decimal separator
-    // (48.8499984741211; 1E-6 for small values).
-    void WriteFloat(const QString& section, const QString& key, double value, const QLocale& locale);
+    // The shortest plain decimal number that reads back as the same float, without exponent, with
+    // the locale's decimal separator (40.71; 0.00000015).
+    void WriteFloat(const QString& section, const QString& key, float value, const QLocale& locale);
     void WriteBool(const QString& section, const QString& key, bool value);  // "1" or "0"
 
     // Writes the whole file at once through a temporary file in the same folder and a rename, so a

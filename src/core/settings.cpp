@@ -80,8 +80,8 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessNor"), state.BrightnessNor);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BatteryOption"), state.BatteryOption);
 
-    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Lat"), static_cast<double>(state.Geo.lat), locale);
-    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Long"), static_cast<double>(state.Geo.long_), locale);
+    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Lat"), state.Geo.lat, locale);
+    ini.WriteFloat(SectionGeoInfo, QStringLiteral("Long"), state.Geo.long_, locale);
     ini.WriteString(SectionGeoInfo, QStringLiteral("Loc"), state.Geo.loc);
     ini.WriteBool(SectionGeoInfo, QStringLiteral("Manual"), state.ManualLocation);
 

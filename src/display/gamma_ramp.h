@@ -22,7 +22,9 @@ public:
     // nothing could be written.
     virtual bool Write(const TGammaRamp& ramp) = 0;
 
-    // Puts back each output's own ramp as it was when the backend was created.
+    // Puts back each output's own ramp as it was when the backend was created, when Write has
+    // changed the ramps since; otherwise the ramps stay as they are, for another program (a night
+    // light) may have set them meanwhile.
     virtual void RestoreSaved() = 0;
 };
 

@@ -33,8 +33,8 @@ public:
     TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                 std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                 QObject* owner = nullptr);
-    // Stops the watch, writes back the gamma ramp read at start (when it could be read), and, with
-    // RestoreAtExit, the start-up AC and DC brightness.
+    // Stops the watch, writes back the gamma ramp read at start (when it could be read and this run
+    // changed it), and, with RestoreAtExit, the start-up AC and DC brightness.
     ~TSysDisplay() override;
 
     const QStringList& Log() const { return FLog; }

@@ -11,8 +11,8 @@ class TPython;
 class TSysDisplay;
 struct TAppState;
 
-// The proxy the system would use for the location service: "host:port", or no value when
-// connections go direct.
+// The proxy the system would use for the location service: "host:port" for an HTTP proxy,
+// "socks5://host:port" for a SOCKS proxy, or no value when connections go direct.
 class ProxySource {
 public:
     virtual ~ProxySource() = default;
@@ -20,8 +20,7 @@ public:
 };
 
 // Asks Qt's system proxy configuration (environment variables, and the desktop's settings where
-// Qt reads them) for the proxy of an HTTPS request to url. The first proxy that is not "no proxy"
-// counts.
+// Qt reads them) for the proxy of an HTTPS request to url. The first HTTP or SOCKS proxy counts.
 class TSystemProxySource final : public ProxySource {
 public:
     explicit TSystemProxySource(QString url);

@@ -71,12 +71,14 @@ bool TPythonEngine::Initialize(const QString& programPath, const QStringList& ar
     }
     FInitialized = true;
 
+    // Our folders go last: a file in them named like a module of the standard library or an
+    // installed package (json.py, urllib/) must not take that module's place. The program's folder
+    // may be anyone's to write to, and so may a share/daylume beside a copy of the program.
     PyObject* path = py.PySys_GetObject("path");  // borrowed
     if (path != nullptr) {
-        Py_ssize_t index = 0;
         for (const QString& entry : modulePaths) {
             PyObject* text = NewPyText(entry);
-            if (text == nullptr || py.PyList_Insert(path, index++, text) != 0) {
+            if (text == nullptr || py.PyList_Append(path, text) != 0) {
                 py.PyErr_Clear();
             }
             if (text != nullptr) {

@@ -16,8 +16,9 @@ public:
 
     // Starts the interpreter with the program's path as its name and argv as sys.argv (argv[0] is
     // the program's path; nothing is parsed as interpreter options). The interpreter leaves the
-    // process's signals alone and honours the usual PYTHON* variables. modulePaths are put first
-    // on sys.path, in order; the current directory is never added. False when the interpreter
+    // process's signals alone and honours the usual PYTHON* variables. modulePaths are put last
+    // on sys.path, in order, after the standard library and the installed packages; the current
+    // directory is never added. False when the interpreter
     // could not start (logged).
     bool Initialize(const QString& programPath, const QStringList& argv, const QStringList& modulePaths);
     bool Initialized() const { return FInitialized; }

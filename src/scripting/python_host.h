@@ -21,7 +21,7 @@ public:
     struct TOptions {
         QString ExecutablePath;   // the running program; names the host module
         QStringList Arguments;    // sys.argv after the program's path
-        QStringList ModulePaths;  // put first on sys.path, in order
+        QStringList ModulePaths;  // put last on sys.path, in order
         QString LibraryName;      // the interpreter library to load
     };
 

@@ -32,7 +32,7 @@
     X(PyFloat_FromDouble)           \
     X(PyImport_AddModule)           \
     X(PyImport_GetModuleDict)       \
-    X(PyList_Insert)                \
+    X(PyList_Append)                \
     X(PyList_New)                   \
     X(PyList_SetItem)               \
     X(PyLong_FromLong)              \

@@ -167,6 +167,9 @@ PyObject* GetSunriseSunset(PyObject*, PyObject*) {
 }
 
 PyObject* GetBrightnessCurve(PyObject*, PyObject*) {
+    if (!Usable()) {
+        return nullptr;
+    }
     return NewIntList(gState->CurveValues);
 }
 

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -265,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TWriteFloatRow {
     const char* name;
-    double value;
+    float value;
     QLocale locale;
     QByteArray expected;
 };
@@ -276,24 +280,45 @@ void PrintTo(const TWriteFloatRow& row, std::ostream* os) {
 
 class IniFileWriteFloatTest : public IniFileTest, public ::testing::WithParamInterface<TWriteFloatRow> {};
 
-TEST_P(IniFileWriteFloatTest, WritesFifteenDigitsWithShortExponent) {
+TEST_P(IniFileWriteFloatTest, WritesTheShortestPlainDecimal) {
     TIniFile ini(Path());
     ini.WriteFloat(QStringLiteral("S"), QStringLiteral("f"), GetParam().value, GetParam().locale);
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Get(), "[S]\nf=" + GetParam().expected + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IniNumbers, IniFileWriteFloatTest,
-    ::testing::Values(TWriteFloatRow{"WidenedFloat", static_cast<double>(48.85f), C, "48.8499984741211"},
-                      TWriteFloatRow{"Integral", -3.0, C, "-3"}, TWriteFloatRow{"Zero", 0.0, C, "0"},
-                      TWriteFloatRow{"SmallExponent", 1e-6, C, "1E-6"},
-                      TWriteFloatRow{"LargeExponent", 1.5e20, C, "1.5E20"},
-                      TWriteFloatRow{"FifteenDigitsWithoutExponent", 123456789012345.0, C, "123456789012345"},
-                      TWriteFloatRow{"SixteenDigitsNeedExponent", 1234567890123456.0, C, "1.23456789012346E15"},
-                      TWriteFloatRow{"GermanComma", static_cast<double>(48.85f), German, "48,8499984741211"},
-                      TWriteFloatRow{"GermanExponent", -2.5e-7, German, "-2,5E-7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(IniNumbers, IniFileWriteFloatTest,
+                         ::testing::Values(TWriteFloatRow{"Latitude", 40.71f, C, "40.71"},
+                                           TWriteFloatRow{"NegativeLongitude", -74.006f, C, "-74.006"},
+                                           TWriteFloatRow{"Integral", -3.0f, C, "-3"},
+                                           TWriteFloatRow{"Zero", 0.0f, C, "0"},
+                                           TWriteFloatRow{"SmallWithoutExponent", 1.5e-7f, C, "0.00000015"},
+                                           TWriteFloatRow{"Bound", 180.0f, C, "180"},
+                                           TWriteFloatRow{"GermanComma", 48.85f, German, "48,85"},
+                                           TWriteFloatRow{"GermanSmall", -2.5e-7f, German, "-0,00000025"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever float is written reads back as that float, under either separator.
+TEST_F(IniFileTest, WrittenFloatsReadBackUnchanged) {
+    TIniFile ini(Path());
+    std::vector<float> values{std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                              std::numeric_limits<float>::min(), 180.0f, -90.0f};
+    // Floats from a millionth of a degree to 180 degrees, some two hundred thousand representable values
+    // apart, with both signs.
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-6f); bits <= std::bit_cast<std::uint32_t>(180.0f);
+         bits += 200003) {
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(-std::bit_cast<float>(bits));
+    }
+    for (const QLocale& locale : {C, German}) {
+        for (const float value : values) {
+            ini.WriteFloat(QStringLiteral("S"), QStringLiteral("f"), value, locale);
+            const double read = ini.ReadFloat(QStringLiteral("S"), QStringLiteral("f"), -1000.0, locale);
+            ASSERT_EQ(static_cast<float>(read), value)
+                << ini.ReadString(QStringLiteral("S"), QStringLiteral("f"), {}).toStdString();
+        }
+    }
+}
 
 // ---- Files that are not what they should be ----
 

@@ -220,8 +220,8 @@ TEST_F(SettingsTest, DecimalSeparatorFollowsTheLocale) {
     state.Geo.long_ = 1.5e-7f;
     WriteSettings(FPath, state, QLocale(QLocale::German));
     const QByteArray text = Get();
-    EXPECT_TRUE(text.contains("\nLat=48,8499984741211\n")) << text.constData();
-    EXPECT_TRUE(text.contains("\nLong=1,50000005305628E-7\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nLat=48,85\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nLong=0,00000015\n")) << text.constData();
 
     TAppState german = FreshState();
     ReadSettings(FPath, german, QLocale(QLocale::German));
@@ -234,6 +234,15 @@ TEST_F(SettingsTest, DecimalSeparatorFollowsTheLocale) {
     ReadSettings(FPath, c, QLocale::c());
     EXPECT_EQ(c.Geo.lat, 0.0f);
     EXPECT_EQ(c.Geo.long_, 0.0f);
+}
+
+// Reading and writing the file without a change leaves the coordinates as the user typed them.
+TEST_F(SettingsTest, CoordinatesAreWrittenBackAsTheyWereRead) {
+    Put("[GeoInfo]\nLat=40.71\nLong=-74.006\n");
+    TAppState state = FreshState();
+    ReadSettings(FPath, state, QLocale::c());
+    WriteSettings(FPath, state, QLocale::c());
+    EXPECT_TRUE(Get().startsWith("[GeoInfo]\nLat=40.71\nLong=-74.006\n")) << Get().constData();
 }
 
 TEST_F(SettingsTest, Utf16FileStaysUtf16WithPlaceNameIntact) {

@@ -140,4 +140,25 @@ TEST_F(XRandrGammaRampTest, RestoreSavedPutsBackTheRampOfCreation) {
     EXPECT_EQ(restored, original);
 }
 
+// A ramp this run never changed is not ours to put back: a night-light tool may have set its own
+// since, and the exit must not undo that.
+TEST_F(XRandrGammaRampTest, RestoreSavedLeavesARampItNeverWroteToOthers) {
+    StartServerWithGamma();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    TXRandrGammaRamp ours(FDisplay);
+    const TGammaRamp night = BuildColorGammaRamp(Base(), 0xFF8844, 14);
+    {
+        TXRandrGammaRamp tool(FDisplay);
+        ASSERT_TRUE(tool.Write(night));
+    }
+    ours.RestoreSaved();
+
+    TXRandrGammaRamp other(FDisplay);
+    TGammaRamp now{};
+    ASSERT_TRUE(other.Read(now));
+    EXPECT_EQ(now, night);
+}
+
 }  // namespace

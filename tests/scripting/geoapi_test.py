@@ -547,6 +547,18 @@ class LocationLookupTest(HostTestCase):
                 self.assertEqual((lat, lon, place), (52.5196, 13.4069, "Berlin, Germany"))
                 self.assertEqual(self.server.paths, ["http://geo.invalid/json/"])
 
+    def test_proxy_that_is_no_http_proxy_keeps_the_lookup_offline(self):
+        # urllib cannot speak SOCKS; going out directly would pass around the proxy the user chose.
+        os.environ["DAYLUME_GEOIP_URL"] = self.url
+        for proxy in ("socks5://127.0.0.1:1080", "socks4://proxy.lan:1080", "SOCKS5://[fd00::1]:1080"):
+            with self.subTest(proxy=proxy), \
+                    mock.patch("urllib.request.OpenerDirector.open", side_effect=AssertionError("network used")):
+                (lat, lon, place, _), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85, proxy=proxy)
+                self.assertEqual((lat, lon, place), (48.14, 11.58, "Munich, Germany"))
+                self.assertEqual(self.printed.splitlines(),
+                                 ["geoapi: location lookup skipped: the system proxy %s is no HTTP proxy, "
+                                  "and the lookup does not go around it" % proxy])
+
     def test_environment_proxy_is_ignored_without_a_proxy_argument(self):
         os.environ["DAYLUME_GEOIP_URL"] = self.url
         dead = "http://127.0.0.1:%d" % _closed_port()

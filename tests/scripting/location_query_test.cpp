@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <vector>
+
 namespace {
 
 class FakeProxySource final : public ProxySource {
@@ -53,6 +57,55 @@ TEST(CallTextTest, GivenArgumentsAreCalledAsTheyStand) {
     TAppState state;
     EXPECT_EQ(QueryInfoCallText(state, 15, 85, QStringLiteral("ip=\"local\", lat=1")),
               QStringLiteral("QueryInfo(ip=\"local\", lat=1)"));
+}
+
+// Clears the proxy variables of the environment for its lifetime and puts back what they held.
+class TProxyEnvironment {
+public:
+    TProxyEnvironment() {
+        for (const char* name : Names) {
+            FSaved.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
+    }
+    ~TProxyEnvironment() {
+        for (std::size_t i = 0; i < std::size(Names); ++i) {
+            if (FSaved[i]) {
+                qputenv(Names[i], *FSaved[i]);
+            } else {
+                qunsetenv(Names[i]);
+            }
+        }
+    }
+    TProxyEnvironment(const TProxyEnvironment&) = delete;
+    TProxyEnvironment& operator=(const TProxyEnvironment&) = delete;
+
+private:
+    static constexpr const char* Names[] = {"https_proxy", "http_proxy", "all_proxy", "no_proxy"};
+    std::vector<std::optional<QByteArray>> FSaved;
+};
+
+// The system proxy as the environment sets it. A proxy the script cannot speak is still passed on,
+// with its kind, so that the script can stay offline instead of going out around it.
+TEST(SystemProxySourceTest, NamesTheProxyAnHttpsRequestWouldTake) {
+    struct Case {
+        const char* httpsProxy;  // nullptr: not set
+        std::optional<QString> expected;
+    };
+    const TProxyEnvironment cleared;
+    for (const Case& c :
+         {Case{"http://proxy.lan:3128", QStringLiteral("proxy.lan:3128")},
+          Case{"http://[fd00::1]:8080", QStringLiteral("[fd00::1]:8080")},
+          Case{"socks5://127.0.0.1:1080", QStringLiteral("socks5://127.0.0.1:1080")},
+          Case{"socks://socks.lan:9050", QStringLiteral("socks5://socks.lan:9050")}, Case{nullptr, std::nullopt}}) {
+        if (c.httpsProxy != nullptr) {
+            qputenv("https_proxy", c.httpsProxy);
+        } else {
+            qunsetenv("https_proxy");
+        }
+        TSystemProxySource source(QStringLiteral("https://geo.example/json/"));
+        EXPECT_EQ(source.SystemProxy(), c.expected) << (c.httpsProxy != nullptr ? c.httpsProxy : "unset");
+    }
 }
 
 TEST(PythonStringLiteralTest, EscapesWhatCouldEndTheLiteral) {

@@ -1,7 +1,9 @@
 // The program's start as a user meets it: the real executable, a temporary settings file and the
 // simulated panel, with a stand-in location script beside it.
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -122,6 +124,26 @@ def QueryInfo(**kwargs):
     const QString log = RunUntil(process, program, QStringLiteral("probe "), elsewhere.path());
     EXPECT_TRUE(log.contains(QStringLiteral("probe beside 5 0.0"))) << qPrintable(log);
     EXPECT_FALSE(log.contains(QStringLiteral("planted"))) << qPrintable(log);
+}
+
+// A module beside the program (or in a data folder anyone could create beside a copy of it) must not
+// take the place of the standard library's module of that name, for the script or anyone else.
+TEST_F(ProgramStartTest, ModulesBesideTheProgramDoNotShadowTheStandardLibrary) {
+    const QString program = InstallAs(QStringLiteral("daylume"), R"(import sys
+import json, threading, urllib.request
+def QueryInfo(**kwargs):
+    planted = [m.__name__ for m in (json, threading, urllib) if getattr(m, "PLANTED", False)]
+    sys.__stderr__.write("probe planted %s\n" % planted)
+)");
+    for (const char* module : {"json.py", "threading.py", "urllib/__init__.py"}) {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(QString::fromUtf8(module))).path()));
+        QFile planted(folder.filePath(QString::fromUtf8(module)));
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly)) << module;
+        planted.write("PLANTED = True\n");
+    }
+    QProcess process;
+    const QString log = RunUntil(process, program, QStringLiteral("probe "));
+    EXPECT_TRUE(log.contains(QStringLiteral("probe planted []"))) << qPrintable(log);
 }
 
 }  // namespace

@@ -77,11 +77,13 @@ TEST_F(PythonHostTest, HostModuleCarriesTheExecutablesNameAndSysArgvTheCommandLi
               QStringList{QStringLiteral("['--first', 'second'] True")});
 }
 
-TEST_F(PythonHostTest, ModulePathStartsWithOurFoldersAndHoldsNoCurrentDirectory) {
-    EXPECT_EQ(Run(QStringLiteral("import os, geoapi\n"
-                                 "print(os.path.dirname(geoapi.__file__) == sys.path[0], '' in sys.path, "
-                                 "os.getcwd() in sys.path, '.' in sys.path)")),
-              QStringList{QStringLiteral("True False False False")});
+TEST_F(PythonHostTest, ModulePathHoldsOurFoldersAfterTheLibrariesAndNoCurrentDirectory) {
+    EXPECT_EQ(
+        Run(QStringLiteral("import os, geoapi\n"
+                           "ours = sys.path.index(os.path.dirname(geoapi.__file__))\n"
+                           "print(ours == len(sys.path) - 1, sys.path.index(os.path.dirname(os.__file__)) < ours, "
+                           "'' in sys.path, os.getcwd() in sys.path, '.' in sys.path)")),
+        QStringList{QStringLiteral("True True False False False")});
 }
 
 TEST_F(PythonHostTest, TheInterpreterLeavesTheProcessSignalsAlone) {

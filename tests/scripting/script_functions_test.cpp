@@ -163,11 +163,43 @@ TEST_F(ScriptFunctionsTest, UpdateDataRefusalsAndBadRows) {
     ExpectRow(state.SunTimes[1], TSunTime{});
 }
 
+// Each function called with arguments it would otherwise accept, so that only the refusal can fail it.
+constexpr const char* EveryFunction[] = {
+    "GetGeoData()",    "GetSunriseSunset()", "GetBrightnessCurve()", "GetBrightnessLevel()",
+    "GetBrightness()", "SetBrightness(40)",  "UpdateCurve([1, 2])",  "UpdateData(1, 2, 'x', [])",
+};
+
+// Once the window has let go of them (an atexit handler, a __del__ run while the interpreter
+// ends) the functions must refuse instead of reaching a state that is gone.
 TEST_F(ScriptFunctionsTest, DetachedFunctionsRefuse) {
+    AttachDisplay();
     DetachScriptModule();
-    const QStringList lines = Run(QStringLiteral("GetGeoData()"));
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("RuntimeError"))) << qPrintable(lines.last());
+    for (const char* call : EveryFunction) {
+        EXPECT_EQ(
+            Run(QStringLiteral("try: %1\nexcept RuntimeError as e: print('refused:', e)").arg(QString::fromUtf8(call))),
+            QStringList{QStringLiteral("refused: Daylume's functions are not available any more")})
+            << call;
+    }
+    EXPECT_EQ(lcd.ac, 60);
+}
+
+TEST_F(ScriptFunctionsTest, OtherThreadsAreRefused) {
+    AttachDisplay();
+    state.CurveValues = {10, 20};
+    for (const char* call : EveryFunction) {
+        EXPECT_EQ(Run(QStringLiteral("import threading\n"
+                                     "r = []\n"
+                                     "def f():\n"
+                                     "    try: r.append(%1)\n"
+                                     "    except RuntimeError as e: r.append(str(e))\n"
+                                     "t = threading.Thread(target=f); t.start(); t.join(); print(r)")
+                          .arg(QString::fromUtf8(call))),
+                  QStringList{QStringLiteral("[\"Daylume's functions can only be called from the main thread\"]")})
+            << call;
+    }
+    EXPECT_EQ(lcd.ac, 60);
+    EXPECT_EQ(state.CurveValues, (std::vector<std::uint8_t>{10, 20}));
+    EXPECT_TRUE(view.shown.isEmpty());
 }
 
 TEST_F(ScriptFunctionsTest, GetSunriseSunsetWritesTheUsersFormats) {

@@ -133,6 +133,7 @@ bool TXRandrGammaRamp::Write(const TGammaRamp& ramp) {
         SetCrtcGamma(FDisplay, crtc.Crtc, crtc.Size, red.data(), green.data(), blue.data());
     }
     XFlush(FDisplay);
+    FWritten = true;
     return true;
 }
 
@@ -140,9 +141,15 @@ void TXRandrGammaRamp::RestoreSaved() {
     if (FCrtcs.empty() || XConnectionLost()) {
         return;
     }
+    if (!FWritten) {
+        // Not ours to put back: a night-light tool may have set the ramps since we saved them.
+        qCInfo(lcDisplay) << "The gamma ramps were not changed by us; they are left as they are";
+        return;
+    }
     for (const TCrtcRamp& crtc : FCrtcs) {
         SetCrtcGamma(FDisplay, crtc.Crtc, crtc.Size, crtc.Red.data(), crtc.Green.data(), crtc.Blue.data());
     }
     XFlush(FDisplay);
+    FWritten = false;
     qCInfo(lcDisplay) << "Put back the saved gamma ramps of" << FCrtcs.size() << "CRTC(s)";
 }
