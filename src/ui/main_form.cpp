@@ -481,7 +481,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == FUi->edSimpleScript && event->type() == QEvent::KeyRelease) {
-        edSimpleScriptKeyUp(static_cast<QKeyEvent*>(event)->key());
+        // A held key repeats its release too (X11, Wayland): the line runs once, when the key
+        // comes up for good.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            edSimpleScriptKeyUp(key->key());
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
