@@ -73,6 +73,8 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
 TMainForm::~TMainForm() {
     FApp.Destroy();
     FApp.SetView(nullptr);
+    // The tray icon outlives this body (it is a child of the window), the menu does not.
+    FTrayIcon->setContextMenu(nullptr);
 }
 
 void TMainForm::CreateStatusPanels() {
@@ -84,7 +86,9 @@ void TMainForm::CreateStatusPanels() {
 }
 
 void TMainForm::CreateTray() {
-    FTrayMenu = new QMenu(this);
+    // Not a child of the window: the preview disables the window, and tray commands are meant to
+    // run meanwhile.
+    FTrayMenu = std::make_unique<QMenu>();
     FTrayMenu->setObjectName(QStringLiteral("pmTray"));
     FTrayMenu->addAction(FUi->miShowWindow);
     FTrayMenu->setDefaultAction(FUi->miShowWindow);
@@ -98,7 +102,7 @@ void TMainForm::CreateTray() {
 
     FTrayIcon = new QSystemTrayIcon(this);
     FTrayIcon->setObjectName(QStringLiteral("trayIcon"));
-    FTrayIcon->setContextMenu(FTrayMenu);
+    FTrayIcon->setContextMenu(FTrayMenu.get());
     connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // Desktops differ: some report a double click, others only a click on the icon.
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {

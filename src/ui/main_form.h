@@ -97,7 +97,7 @@ private:
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
     QLabel* FStatusPanels[4] = {};
-    QMenu* FTrayMenu = nullptr;
+    std::unique_ptr<QMenu> FTrayMenu;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QString FTrayTitle;
     bool FPreviewing = false;

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -16,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,26 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
     EXPECT_EQ(duringPreview, QStringLiteral("Previewing..."));
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+}
+
+// Tray commands run while the curve plays: the window takes no input, its tray menu does.
+TEST_F(MainFormTest, TheTrayMenuWorksDuringThePreview) {
+    Create();
+    form->show();
+    state.CurveValues.assign(11, 50);
+    QMenu* menu = Control<QSystemTrayIcon>("trayIcon")->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    bool formEnabled = true;
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+        formEnabled = form->isEnabled();
+        menu->popup(QPoint(10, 10));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(Control<QAction>("miPauseMode")).center());
+    });
+    form->btnIntervalPreviewClick();
+    EXPECT_FALSE(formEnabled);
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
 }
 
 TEST(InfoTextsTest, ZeroIsSouthAndWestAndPadsTheNumber) {
