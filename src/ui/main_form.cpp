@@ -81,6 +81,8 @@ void TMainForm::CreateStatusPanels() {
     for (int i = 0; i < 4; ++i) {
         FStatusPanels[i] = new QLabel(FUi->statusbar);
         FStatusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        // The place name comes from outside: never taken for markup.
+        FStatusPanels[i]->setTextFormat(Qt::PlainText);
         FUi->statusbar->addWidget(FStatusPanels[i], i == 0 ? 1 : 0);
     }
 }
@@ -254,7 +256,7 @@ void TMainForm::DisplayInfo() {
     FStatusPanels[2]->setText(texts.Latitude);
     FStatusPanels[3]->setText(texts.Location);
     FormResize();
-    FUi->statusbar->setToolTip(texts.StatusHint);
+    FUi->statusbar->setToolTip(PlainToolTip(texts.StatusHint));
     FUi->edLocationLat->setText(texts.LatEdit);
     FUi->edLocationLon->setText(texts.LonEdit);
     ShowPanelNotice();
@@ -296,10 +298,10 @@ void TMainForm::ShowPanelNotice() {
     if (!FPreviewing) {
         FStatusPanels[0]->setText(notice);
         // The panel is narrow; its hint has the whole text.
-        FStatusPanels[0]->setToolTip(notice);
+        FStatusPanels[0]->setToolTip(PlainToolTip(notice));
         FormResize();
     }
-    FTrayIcon->setToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
+    FTrayIcon->setToolTip(PlainToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice));
 }
 
 std::array<QString, 4> TMainForm::ModeButtonTexts() const {
@@ -480,7 +482,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         auto* control = qobject_cast<QWidget*>(watched);
         if (control != nullptr) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            QToolTip::showText(help->globalPos(), HintFor(control), control);
+            QToolTip::showText(help->globalPos(), PlainToolTip(HintFor(control)), control);
             return true;
         }
     }

@@ -14,16 +14,30 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
+
+// What the user reads of text given to a label or a tool tip in format: Qt renders markup where it
+// takes the text for rich text (tool tips always guess, as AutoText does).
+QString Shown(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
+    }
+    return text;
+}
 
 // The window without an interpreter, with the settings file a test writes first.
 class MainFormTest : public ::testing::Test, public TFormFixture {
@@ -174,6 +188,34 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
     EXPECT_EQ(duringPreview, QStringLiteral("Previewing..."));
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+}
+
+// The place name comes from the location service (or whatever script answers): whatever it holds is
+// shown as written, never as markup that could pull in a local picture.
+class OutsideTextTest : public MainFormTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutsideTextTest, PlaceNameIsShownAsWritten) {
+    Create();
+    state.Geo = {48.14f, 11.58f, QString::fromUtf8(GetParam())};
+    form->DisplayInfo();
+    const auto* panel = Control<QLabel>("statusPanel3");
+    const std::string expected = "Location: " + std::string(GetParam());
+    EXPECT_EQ(Shown(panel->text(), panel->textFormat()).toStdString(), expected);
+    EXPECT_EQ(Shown(Control<QStatusBar>("statusbar")->toolTip()).split(u'\n').last().toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OutsideTextTest,
+                         ::testing::Values("<b>Munich</b>", "<img src=\"file:///tmp/picture.png\">Town",
+                                           "<p>Bad Tölz</p>", "Town &amp; Country", "&lt;b&gt;", "Fish & Chips"));
+
+TEST_F(MainFormTest, ALongPlaceNameIsCut) {
+    Create();
+    state.Geo = {48.14f, 11.58f, QString(5000, u'x')};
+    form->DisplayInfo();
+    const QString shown = Control<QLabel>("statusPanel3")->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Location: xxxx")));
+    EXPECT_LE(shown.size(), 80);
+    EXPECT_LE(Control<QStatusBar>("statusbar")->toolTip().size(), 120);
 }
 
 // Tray commands run while the curve plays: the window takes no input, its tray menu does.
