@@ -86,6 +86,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the interval box to its longest entry in the window's font.
+    void FitIntervalBox();
     void CreateStatusPanels();
     void CreateTray();
     void ConnectHandlers();

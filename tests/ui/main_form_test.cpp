@@ -15,10 +15,12 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,53 @@ TEST_F(MainFormTest, ALongPlaceNameIsCut) {
     EXPECT_LE(shown.size(), 80);
     EXPECT_LE(Control<QStatusBar>("statusbar")->toolTip().size(), 120);
 }
+
+// Every interval fits its box as the style draws it, and the box still sits beside its buttons.
+TEST_F(MainFormTest, TheIntervalsFitTheirBox) {
+    Create();
+    auto* box = Control<QComboBox>("cbbCheckIntervalUnit");
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i) {
+        // The label is drawn one pixel in from each side of the field.
+        EXPECT_GE(field.width() - 2, box->fontMetrics().horizontalAdvance(box->itemText(i)))
+            << qPrintable(box->itemText(i));
+    }
+    const auto* preview = Control<QToolButton>("btnIntervalPreview");
+    const auto* reload = Control<QToolButton>("btnCheckManual");
+    const auto* group = Control<QGroupBox>("grpInterval");
+    EXPECT_LT(box->geometry().right(), preview->geometry().left());
+    EXPECT_LT(preview->geometry().right(), reload->geometry().left());
+    EXPECT_LE(reload->geometry().right(), group->contentsRect().right());
+    EXPECT_LT(group->geometry().right(), Control<QWidget>("pnlChart")->geometry().left());
+}
+
+// The four panels fit the bar with its own margins and spacing, with or without a notice in the
+// first one (which borrows from the location panel).
+class StatusBarFitTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StatusBarFitTest, ThePanelsStayInsideTheBar) {
+    standInPanel = GetParam();
+    Create();
+    state.Geo = {48.14f, 11.58f, QStringLiteral("Bonn")};
+    form->DisplayInfo();
+    form->show();
+    QCoreApplication::processEvents();
+    const auto* bar = Control<QStatusBar>("statusbar");
+    for (const char* name : {"statusPanel0", "statusPanel1", "statusPanel2", "statusPanel3"}) {
+        const auto* panel = Control<QLabel>(name);
+        EXPECT_LE(panel->geometry().right(), bar->contentsRect().right()) << name;
+        EXPECT_GE(panel->geometry().left(), bar->contentsRect().left()) << name;
+    }
+    const auto* notice = Control<QLabel>("statusPanel0");
+    EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
+    const auto* location = Control<QLabel>("statusPanel3");
+    EXPECT_GE(location->width(), location->fontMetrics().horizontalAdvance(location->text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutNotice, StatusBarFitTest, ::testing::Bool());
 
 // Tray commands run while the curve plays: the window takes no input, its tray menu does.
 TEST_F(MainFormTest, TheTrayMenuWorksDuringThePreview) {
