@@ -220,6 +220,29 @@ TEST_F(MainFormTest, ALongPlaceNameIsCut) {
     EXPECT_LE(Control<QStatusBar>("statusbar")->toolTip().size(), 120);
 }
 
+// The window speaks plain English: none of its texts carries a misspelt word.
+TEST_F(MainFormTest, TheWindowsTextsAreSpeltRight) {
+    Create();
+    QStringList texts{form->windowTitle(), state.AppTitle, Control<QSystemTrayIcon>("trayIcon")->toolTip()};
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        texts << widget->toolTip();
+        if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+            texts << group->title();
+        }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            texts << button->text();
+        }
+    }
+    for (const QAction* action : form->findChildren<QAction*>()) {
+        texts << action->text();
+    }
+    for (const char* wrong : {"Infomation", "with you location", "Longtitude", "Datas", "inputed"}) {
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QLatin1String(wrong))) << qPrintable(text);
+        }
+    }
+}
+
 // Every interval fits its box as the style draws it, and the box still sits beside its buttons.
 TEST_F(MainFormTest, TheIntervalsFitTheirBox) {
     Create();
