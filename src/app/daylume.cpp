@@ -110,7 +110,7 @@ void TDaylume::UISetting() {
     FView->MoveTo(FState.WindowLeft, FState.WindowTop);
     FState.PauseMode = false;
     FState.GameMode = false;
-    FState.AppTitle = Translate("Daylume with you location Sunrise/Sunset Time");
+    FState.AppTitle = Translate("Daylume with your location's Sunrise/Sunset Time");
     FView->SetTitle(FState.AppTitle);
     FTimer->SetEnabled(false);
 

@@ -30,6 +30,10 @@ void ShowErrorBox(const QString& message, const QString& title) {
 void ShowErrorBoxOnScreen(const QString& message, const QString& title) {
     if (QApplication::platformName() != QLatin1String("offscreen") &&
         QApplication::platformName() != QLatin1String("minimal")) {
-        QMessageBox::critical(nullptr, title.isEmpty() ? QApplication::applicationDisplayName() : title, message);
+        // The message may carry outside text (a path, a script's words): shown as written.
+        QMessageBox box(QMessageBox::Critical, title.isEmpty() ? QApplication::applicationDisplayName() : title,
+                        message, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }

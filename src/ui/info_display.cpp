@@ -4,6 +4,8 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 
+#include <QTextDocument>
+
 #include <cmath>
 
 namespace {
@@ -14,6 +16,17 @@ QString ShortTime(const QTime& time, const QLocale& locale) {
     return locale.toString(time, locale.timeFormat(QLocale::LongFormat)).left(5);
 }
 
+QString CappedPlaceName(const QString& name) {
+    if (name.size() <= MaxPlaceNameLength) {
+        return name;
+    }
+    QString capped = name.left(MaxPlaceNameLength - 1);
+    if (capped.back().isHighSurrogate()) {
+        capped.chop(1);
+    }
+    return capped + QChar(0x2026);
+}
+
 }  // namespace
 
 TInfoTexts InfoTexts(const TGeoInfo& geo, const QLocale& locale) {
@@ -22,7 +35,7 @@ TInfoTexts InfoTexts(const TGeoInfo& geo, const QLocale& locale) {
     TInfoTexts texts;
     texts.Longitude = FormatText(Translate("Long(%s): %5.2f"), {lonLetter, std::abs(double(geo.long_))}, locale);
     texts.Latitude = FormatText(Translate("Lat(%s): %5.2f"), {latLetter, std::abs(double(geo.lat))}, locale);
-    texts.Location = FormatText(Translate("Location: %s"), {geo.loc}, locale);
+    texts.Location = FormatText(Translate("Location: %s"), {CappedPlaceName(geo.loc)}, locale);
     texts.StatusHint = texts.Longitude + QStringLiteral("\n") + texts.Latitude + QStringLiteral("\n") + texts.Location;
     texts.LatEdit = FormatText(QStringLiteral("%5.2f"), {double(geo.lat)}, locale);
     texts.LonEdit = FormatText(QStringLiteral("%5.2f"), {double(geo.long_)}, locale);
@@ -43,4 +56,8 @@ QString ChartHint(const QString& hint, const QTime& now, int acBrightness, const
     return FormatText(
         Translate("%s%sCurrent Time: %s%sCurrent Brightness: %d%sToday's Sunrise: %s%sToday's Sunset: %s"),
         {hint, lineBreak, ShortTime(now, locale), lineBreak, acBrightness, lineBreak, rise, lineBreak, set}, locale);
+}
+
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }

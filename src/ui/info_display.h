@@ -16,9 +16,17 @@ struct TInfoTexts {
     QString LonEdit;     // "%5.2f" of the longitude
 };
 
+// The longest place name shown, in characters; a longer one is cut and ends in an ellipsis.
+constexpr qsizetype MaxPlaceNameLength = 64;
+
 // The status texts and coordinate edits for a location. A coordinate of exactly 0 counts as south
-// or west.
+// or west. The place name comes from outside (the location service, the settings file): it is cut
+// to MaxPlaceNameLength.
 TInfoTexts InfoTexts(const TGeoInfo& geo, const QLocale& locale = QLocale::system());
+
+// text for a tool tip, to be read as written: a tool tip takes text that looks like markup for
+// rich text, so such text is handed over escaped.
+QString PlainToolTip(const QString& text);
 
 // A trackbar's hint: its own hint text and its position, "Current Brigntness: 66".
 QString TrackbarHint(const QString& hint, int position);

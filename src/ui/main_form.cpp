@@ -17,6 +17,7 @@
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -24,6 +25,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -42,6 +44,32 @@ private:
 
 // The widths of the status panels 1 to 3; panel 0 takes the rest on the left.
 constexpr int StatusPanelWidths[4] = {0, 96, 96, 256};
+
+// The room a layout keeps around and between the count widgets of the row that holds first: the
+// margins on the way down to that row, its spacers and the spacing between the widgets. -1 when
+// first is not in layout. (Counted from the layout's settings rather than its minimum size, which
+// leaves out widgets not shown yet.)
+int LayoutOverhead(const QLayout* layout, const QWidget* first, int count) {
+    if (layout == nullptr) {
+        return -1;
+    }
+    const QMargins margins = layout->contentsMargins();
+    if (layout->indexOf(first) >= 0) {
+        int overhead = margins.left() + margins.right() + std::max(0, layout->spacing()) * (count - 1);
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QSpacerItem* spacer = layout->itemAt(i)->spacerItem()) {
+                overhead += spacer->minimumSize().width();
+            }
+        }
+        return overhead;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        if (const int inner = LayoutOverhead(layout->itemAt(i)->layout(), first, count); inner >= 0) {
+            return margins.left() + margins.right() + inner;
+        }
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -64,6 +92,7 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
     FConsoleOutput = std::make_unique<TMemoOutput>(FUi->mmoIO);
     FUi->pbChart->Painter = [this](QWidget& box) { pbChartPaint(box); };
 
+    FitIntervalBox();
     CreateStatusPanels();
     CreateTray();
     ConnectHandlers();
@@ -73,18 +102,41 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
 TMainForm::~TMainForm() {
     FApp.Destroy();
     FApp.SetView(nullptr);
+    // The tray icon outlives this body (it is a child of the window), the menu does not.
+    FTrayIcon->setContextMenu(nullptr);
+}
+
+void TMainForm::FitIntervalBox() {
+    Ui::TMainForm& ui = *FUi;
+    // The style's arrow and frame leave too little of the box for "10 Minutes" in some languages
+    // and fonts: the box grows to its longest entry, its buttons and their group move along, into
+    // the room of the hidden gamma group.
+    ui.cbbCheckIntervalUnit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int grow = std::max(0, ui.cbbCheckIntervalUnit->sizeHint().width() - ui.cbbCheckIntervalUnit->width());
+    if (grow == 0) {
+        return;
+    }
+    ui.cbbCheckIntervalUnit->resize(ui.cbbCheckIntervalUnit->width() + grow, ui.cbbCheckIntervalUnit->height());
+    for (QWidget* button : {static_cast<QWidget*>(ui.btnIntervalPreview), static_cast<QWidget*>(ui.btnCheckManual)}) {
+        button->move(button->x() + grow, button->y());
+    }
+    ui.grpInterval->resize(ui.grpInterval->width() + grow, ui.grpInterval->height());
 }
 
 void TMainForm::CreateStatusPanels() {
     for (int i = 0; i < 4; ++i) {
         FStatusPanels[i] = new QLabel(FUi->statusbar);
         FStatusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        // The place name comes from outside: never taken for markup.
+        FStatusPanels[i]->setTextFormat(Qt::PlainText);
         FUi->statusbar->addWidget(FStatusPanels[i], i == 0 ? 1 : 0);
     }
 }
 
 void TMainForm::CreateTray() {
-    FTrayMenu = new QMenu(this);
+    // Not a child of the window: the preview disables the window, and tray commands are meant to
+    // run meanwhile.
+    FTrayMenu = std::make_unique<QMenu>();
     FTrayMenu->setObjectName(QStringLiteral("pmTray"));
     FTrayMenu->addAction(FUi->miShowWindow);
     FTrayMenu->setDefaultAction(FUi->miShowWindow);
@@ -98,7 +150,7 @@ void TMainForm::CreateTray() {
 
     FTrayIcon = new QSystemTrayIcon(this);
     FTrayIcon->setObjectName(QStringLiteral("trayIcon"));
-    FTrayIcon->setContextMenu(FTrayMenu);
+    FTrayIcon->setContextMenu(FTrayMenu.get());
     connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // Desktops differ: some report a double click, others only a click on the icon.
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
@@ -254,7 +306,7 @@ void TMainForm::DisplayInfo() {
     FStatusPanels[2]->setText(texts.Latitude);
     FStatusPanels[3]->setText(texts.Location);
     FormResize();
-    FUi->statusbar->setToolTip(texts.StatusHint);
+    FUi->statusbar->setToolTip(PlainToolTip(texts.StatusHint));
     FUi->edLocationLat->setText(texts.LatEdit);
     FUi->edLocationLon->setText(texts.LonEdit);
     ShowPanelNotice();
@@ -296,10 +348,10 @@ void TMainForm::ShowPanelNotice() {
     if (!FPreviewing) {
         FStatusPanels[0]->setText(notice);
         // The panel is narrow; its hint has the whole text.
-        FStatusPanels[0]->setToolTip(notice);
+        FStatusPanels[0]->setToolTip(PlainToolTip(notice));
         FormResize();
     }
-    FTrayIcon->setToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
+    FTrayIcon->setToolTip(PlainToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice));
 }
 
 std::array<QString, 4> TMainForm::ModeButtonTexts() const {
@@ -339,8 +391,10 @@ void TMainForm::ShowLocation(const QString& latitude, const QString& longitude) 
 }
 
 void TMainForm::FormResize() {
-    int rest = std::max(
-        0, FUi->statusbar->contentsRect().width() - StatusPanelWidths[1] - StatusPanelWidths[2] - StatusPanelWidths[3]);
+    const int overhead = std::max(
+        0, LayoutOverhead(FUi->statusbar->layout(), FStatusPanels[0], static_cast<int>(std::size(FStatusPanels))));
+    int rest = std::max(0, FUi->statusbar->contentsRect().width() - overhead - StatusPanelWidths[1] -
+                               StatusPanelWidths[2] - StatusPanelWidths[3]);
     // A notice in panel 0 borrows what the location panel does not need, so that it can be read.
     int location = StatusPanelWidths[3];
     const auto needs = [](const QLabel* panel) {
@@ -485,12 +539,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         auto* control = qobject_cast<QWidget*>(watched);
         if (control != nullptr) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            QToolTip::showText(help->globalPos(), HintFor(control), control);
+            QToolTip::showText(help->globalPos(), PlainToolTip(HintFor(control)), control);
             return true;
         }
     }
     if (watched == FUi->edSimpleScript && event->type() == QEvent::KeyRelease) {
-        edSimpleScriptKeyUp(static_cast<QKeyEvent*>(event)->key());
+        // A held key repeats its release too (X11, Wayland): the line runs once, when the key
+        // comes up for good.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            edSimpleScriptKeyUp(key->key());
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

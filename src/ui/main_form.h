@@ -86,6 +86,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the interval box to its longest entry in the window's font.
+    void FitIntervalBox();
     void CreateStatusPanels();
     void CreateTray();
     void ConnectHandlers();
@@ -99,7 +101,7 @@ private:
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
     QLabel* FStatusPanels[4] = {};
-    QMenu* FTrayMenu = nullptr;
+    std::unique_ptr<QMenu> FTrayMenu;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QString FTrayTitle;
     bool FPreviewing = false;

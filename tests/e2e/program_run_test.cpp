@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -33,6 +34,7 @@
 #define DAYLUME_E2E_HAVE_X11 1
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -355,6 +357,57 @@ public:
         return pid;
     }
 
+    // What a window manager and a user do to bring up a hint: the window gets the input focus and
+    // the pointer comes to rest at (x, y) of the screen, arriving from a little way off.
+    void Hover(Window window, int x, int y) {
+        XSetInputFocus(FDisplay, window, RevertToParent, CurrentTime);
+        const Window root = DefaultRootWindow(FDisplay);
+        XWarpPointer(FDisplay, None, root, 0, 0, 0, 0, x - 8, y - 8);
+        XFlush(FDisplay);
+        XWarpPointer(FDisplay, None, root, 0, 0, 0, 0, x, y);
+        XFlush(FDisplay);
+    }
+
+    // How the screen shows window (a child of the root): the share of its pixels in the commonest
+    // colour, whether that colour is light, and whether dark pixels (text) lie on it.
+    struct TLook {
+        double CommonShare = 0;
+        bool LightGround = false;
+        bool DarkMarks = false;
+    };
+    TLook Look(Window window) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(FDisplay, window, &attributes) == 0 || attributes.width <= 0 ||
+            attributes.height <= 0) {
+            return {};
+        }
+        XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), attributes.x, attributes.y,
+                                  static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return {};
+        }
+        std::map<unsigned long, int> counts;
+        int dark = 0;
+        for (int y = 0; y < attributes.height; ++y) {
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFFUL;
+                ++counts[pixel];
+                const unsigned long luma = ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+                dark += luma < 3 * 80 ? 1 : 0;
+            }
+        }
+        XDestroyImage(image);
+        const auto common = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        const unsigned long ground = common->first;
+        TLook look;
+        look.CommonShare = double(common->second) / (attributes.width * attributes.height);
+        look.LightGround = ((ground >> 16) & 0xFF) + ((ground >> 8) & 0xFF) + (ground & 0xFF) > 3 * 160;
+        look.DarkMarks = dark > 0;
+        return look;
+    }
+
     // A window manager's close button: WM_DELETE_WINDOW.
     void Close(Window window) {
         Send(window, Intern("WM_PROTOCOLS"), {static_cast<long>(Intern("WM_DELETE_WINDOW")), CurrentTime});
@@ -497,6 +550,43 @@ TEST_F(ProgramRunOnXTest, AMinimizedStartWithoutATrayShowsTheWindow) {
     EXPECT_TRUE(WaitFor(process, [&] { return x.ViewableTopLevels(pid).size() == 1; })) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
     EXPECT_TRUE(ReadAll(Path("settings/daylume.ini")).contains("StartMinimized=1")) << "a hand-set option is kept";
+}
+
+// The brightness sliders carry no labels: their hints are how a user tells them apart, so a hint
+// has to be readable where it shows (dark text on a light ground), not a box of one colour.
+TEST_F(ProgramRunOnXTest, AHintIsReadableOnTheScreen) {
+    QProcess process;
+    Start(process, Environment());
+    const qint64 pid = process.processId();
+    std::vector<Window> windows;
+    ASSERT_TRUE(WaitFor(process, [&] {
+        windows = x.ViewableTopLevels(pid);
+        return windows.size() == 1;
+    })) << qPrintable(Log());
+    const Window mainWindow = windows.front();
+
+    // The preview button of the interval group, on the private server's small screen.
+    x.Hover(mainWindow, 103, 168);
+    Window hint = 0;
+    ASSERT_TRUE(WaitFor(process, [&] {
+        for (const Window window : x.ViewableTopLevels(pid)) {
+            hint = window != mainWindow ? window : hint;
+        }
+        return hint != 0;
+    })) << "no hint came up";
+    // Drawn once the program gets to it.
+    XClient::TLook look;
+    EXPECT_TRUE(WaitFor(process,
+                        [&] {
+                            // The last look of the box while it was there, for the message.
+                            if (const XClient::TLook now = x.Look(hint); now.CommonShare > 0) {
+                                look = now;
+                            }
+                            return look.LightGround && look.DarkMarks && look.CommonShare < 0.98;
+                        }))
+        << "ground " << (look.LightGround ? "light" : "dark") << ", text " << (look.DarkMarks ? "seen" : "none")
+        << ", commonest colour " << look.CommonShare * 100 << " % of the box";
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 
 // With a screen the failed write at the end is an error box, shown once; the program ends when the

@@ -44,6 +44,24 @@ TEST_F(ConsolePageTest, EnterRunsTheLineAndTheMemoShowsWhatItPrints) {
     EXPECT_EQ(Memo().size(), lines + 1);
 }
 
+// Holding Enter repeats the key, its release included (X11, Wayland): the line runs once, when the
+// key comes up for good.
+TEST_F(ConsolePageTest, HoldingEnterRunsTheLineOnce) {
+    auto* edit = Control<QLineEdit>("edSimpleScript");
+    edit->setText(QStringLiteral("print('held')"));
+    const auto send = [edit](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(edit, &key);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(Memo().count(QStringLiteral("held")), 1);
+}
+
 TEST_F(ConsolePageTest, ClosingWhileTheInputBoxIsOpenWaitsForIt) {
     form->show();
     bool stillOpenDuringInput = false;

@@ -11,19 +11,37 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
+
+// What the user reads of text given to a label or a tool tip in format: Qt renders markup where it
+// takes the text for rich text (tool tips always guess, as AutoText does).
+QString Shown(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
+    }
+    return text;
+}
 
 // The window without an interpreter, with the settings file a test writes first.
 class MainFormTest : public ::testing::Test, public TFormFixture {
@@ -217,6 +235,124 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
     EXPECT_EQ(duringPreview, QStringLiteral("Previewing..."));
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+}
+
+// The place name comes from the location service (or whatever script answers): whatever it holds is
+// shown as written, never as markup that could pull in a local picture.
+class OutsideTextTest : public MainFormTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutsideTextTest, PlaceNameIsShownAsWritten) {
+    Create();
+    state.Geo = {48.14f, 11.58f, QString::fromUtf8(GetParam())};
+    form->DisplayInfo();
+    const auto* panel = Control<QLabel>("statusPanel3");
+    const std::string expected = "Location: " + std::string(GetParam());
+    EXPECT_EQ(Shown(panel->text(), panel->textFormat()).toStdString(), expected);
+    EXPECT_EQ(Shown(Control<QStatusBar>("statusbar")->toolTip()).split(u'\n').last().toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OutsideTextTest,
+                         ::testing::Values("<b>Munich</b>", "<img src=\"file:///tmp/picture.png\">Town",
+                                           "<p>Bad Tölz</p>", "Town &amp; Country", "&lt;b&gt;", "Fish & Chips"));
+
+TEST_F(MainFormTest, ALongPlaceNameIsCut) {
+    Create();
+    state.Geo = {48.14f, 11.58f, QString(5000, u'x')};
+    form->DisplayInfo();
+    const QString shown = Control<QLabel>("statusPanel3")->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Location: xxxx")));
+    EXPECT_LE(shown.size(), 80);
+    EXPECT_LE(Control<QStatusBar>("statusbar")->toolTip().size(), 120);
+}
+
+// The window speaks plain English: none of its texts carries a misspelt word.
+TEST_F(MainFormTest, TheWindowsTextsAreSpeltRight) {
+    Create();
+    QStringList texts{form->windowTitle(), state.AppTitle, Control<QSystemTrayIcon>("trayIcon")->toolTip()};
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        texts << widget->toolTip();
+        if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+            texts << group->title();
+        }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            texts << button->text();
+        }
+    }
+    for (const QAction* action : form->findChildren<QAction*>()) {
+        texts << action->text();
+    }
+    for (const char* wrong : {"Infomation", "with you location", "Longtitude", "Datas", "inputed"}) {
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QLatin1String(wrong))) << qPrintable(text);
+        }
+    }
+}
+
+// Every interval fits its box as the style draws it, and the box still sits beside its buttons.
+TEST_F(MainFormTest, TheIntervalsFitTheirBox) {
+    Create();
+    auto* box = Control<QComboBox>("cbbCheckIntervalUnit");
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i) {
+        // The label is drawn one pixel in from each side of the field.
+        EXPECT_GE(field.width() - 2, box->fontMetrics().horizontalAdvance(box->itemText(i)))
+            << qPrintable(box->itemText(i));
+    }
+    const auto* preview = Control<QToolButton>("btnIntervalPreview");
+    const auto* reload = Control<QToolButton>("btnCheckManual");
+    const auto* group = Control<QGroupBox>("grpInterval");
+    EXPECT_LT(box->geometry().right(), preview->geometry().left());
+    EXPECT_LT(preview->geometry().right(), reload->geometry().left());
+    EXPECT_LE(reload->geometry().right(), group->contentsRect().right());
+    EXPECT_LT(group->geometry().right(), Control<QWidget>("pnlChart")->geometry().left());
+}
+
+// The four panels fit the bar with its own margins and spacing, with or without a notice in the
+// first one (which borrows from the location panel).
+class StatusBarFitTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StatusBarFitTest, ThePanelsStayInsideTheBar) {
+    standInPanel = GetParam();
+    Create();
+    state.Geo = {48.14f, 11.58f, QStringLiteral("Bonn")};
+    form->DisplayInfo();
+    form->show();
+    QCoreApplication::processEvents();
+    const auto* bar = Control<QStatusBar>("statusbar");
+    for (const char* name : {"statusPanel0", "statusPanel1", "statusPanel2", "statusPanel3"}) {
+        const auto* panel = Control<QLabel>(name);
+        EXPECT_LE(panel->geometry().right(), bar->contentsRect().right()) << name;
+        EXPECT_GE(panel->geometry().left(), bar->contentsRect().left()) << name;
+    }
+    const auto* notice = Control<QLabel>("statusPanel0");
+    EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
+    const auto* location = Control<QLabel>("statusPanel3");
+    EXPECT_GE(location->width(), location->fontMetrics().horizontalAdvance(location->text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutNotice, StatusBarFitTest, ::testing::Bool());
+
+// Tray commands run while the curve plays: the window takes no input, its tray menu does.
+TEST_F(MainFormTest, TheTrayMenuWorksDuringThePreview) {
+    Create();
+    form->show();
+    state.CurveValues.assign(11, 50);
+    QMenu* menu = Control<QSystemTrayIcon>("trayIcon")->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    bool formEnabled = true;
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+        formEnabled = form->isEnabled();
+        menu->popup(QPoint(10, 10));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(Control<QAction>("miPauseMode")).center());
+    });
+    form->btnIntervalPreviewClick();
+    EXPECT_FALSE(formEnabled);
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
 }
 
 TEST(InfoTextsTest, ZeroIsSouthAndWestAndPadsTheNumber) {

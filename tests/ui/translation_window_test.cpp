@@ -74,6 +74,12 @@ TEST_F(TranslatedWindowTest, ControlsAndTrayMenuSpeakGerman) {
     EXPECT_EQ(Control<QAction>("miShowWindow")->text(), QStringLiteral("Fenster anzeigen"));
     EXPECT_EQ(Control<QAction>("miGameMode")->text(), QStringLiteral("Spielmodus"));
     EXPECT_EQ(Control<QAction>("miExit")->text(), QStringLiteral("Beenden"));
+    EXPECT_EQ(Control<QGroupBox>("grpInfo")->title(), QStringLiteral("Informationen"));
+    EXPECT_EQ(Control<QWidget>("edLocationLon")->toolTip(), QStringLiteral("Längengrad"));
+    EXPECT_EQ(Control<QWidget>("btnCheckManual")->toolTip(), QStringLiteral("Helligkeitswerte neu berechnen"));
+    EXPECT_EQ(Control<QWidget>("btnCalcSun")->toolTip(),
+              QStringLiteral("Helligkeitswerte für den eingegebenen Standort neu berechnen."));
+    EXPECT_EQ(Control<QWidget>("btnConsoleInfo")->toolTip(), QStringLiteral("Konsolenausgabe anzeigen"));
 }
 
 // The status and hint texts come from translated formats: the German letters for the
