@@ -274,7 +274,7 @@ PyObject* UpdateData(PyObject*, PyObject* args) {
 }
 
 PyMethodDef gFunctions[] = {
-    {"GetGeoData", GetGeoData, METH_VARARGS, "Get GEO Datas."},
+    {"GetGeoData", GetGeoData, METH_VARARGS, "Get GEO data."},
     {"GetSunriseSunset", GetSunriseSunset, METH_VARARGS, "Get Sunrise/Sunset Times."},
     {"GetBrightnessCurve", GetBrightnessCurve, METH_VARARGS, "Get Brightness Setting Curve List."},
     {"GetBrightnessLevel", GetBrightnessLevel, METH_VARARGS, "Get Laptop Screen Brightness Allowed Levels."},

@@ -28,7 +28,7 @@ TInfoTexts InfoTexts(const TGeoInfo& geo, const QLocale& locale = QLocale::syste
 // rich text, so such text is handed over escaped.
 QString PlainToolTip(const QString& text);
 
-// A trackbar's hint: its own hint text and its position, "Current Brigntness: 66".
+// A trackbar's hint: its own hint text and its position, "Current Brightness: 66".
 QString TrackbarHint(const QString& hint, int position);
 
 // The chart's hint: its own hint text, then the current time, the panel's brightness and today's

@@ -49,7 +49,7 @@ TEST_F(ScriptFunctionsTest, FunctionsCarryTheirDocStrings) {
     EXPECT_EQ(Run(QStringLiteral("for f in (GetGeoData, GetSunriseSunset, GetBrightnessCurve, GetBrightnessLevel, "
                                  "GetBrightness, SetBrightness, UpdateCurve, UpdateData): print(f.__name__, '|', "
                                  "f.__doc__)")),
-              (QStringList{"GetGeoData | Get GEO Datas.", "GetSunriseSunset | Get Sunrise/Sunset Times.",
+              (QStringList{"GetGeoData | Get GEO data.", "GetSunriseSunset | Get Sunrise/Sunset Times.",
                            "GetBrightnessCurve | Get Brightness Setting Curve List.",
                            "GetBrightnessLevel | Get Laptop Screen Brightness Allowed Levels.",
                            "GetBrightness | Get Laptop Screen Brightness Value.",

@@ -181,7 +181,7 @@ TEST_F(MainFormTest, StatusTextsAndHints) {
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), QString());
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle);
 
-    EXPECT_EQ(form->HintFor(Control<QSlider>("trackbarBrightMax")), QStringLiteral("Maximum Brigntness: 85"));
+    EXPECT_EQ(form->HintFor(Control<QSlider>("trackbarBrightMax")), QStringLiteral("Maximum Brightness: 85"));
     EXPECT_EQ(form->HintFor(Control<QWidget>("pbChart")),
               QStringLiteral("Brightness Curve Chart\nCurrent Time: 10:02\n"
                              "Current Brightness: 60\nToday's Sunrise: Unknown\n"
@@ -281,7 +281,7 @@ TEST_F(MainFormTest, TheWindowsTextsAreSpeltRight) {
     for (const QAction* action : form->findChildren<QAction*>()) {
         texts << action->text();
     }
-    for (const char* wrong : {"Infomation", "with you location", "Longtitude", "Datas", "inputed"}) {
+    for (const char* wrong : {"Infomation", "with you location", "Longtitude", "Datas", "inputed", "Brigntness"}) {
         for (const QString& text : texts) {
             EXPECT_FALSE(text.contains(QLatin1String(wrong))) << qPrintable(text);
         }
