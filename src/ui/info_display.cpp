@@ -37,6 +37,15 @@ TInfoTexts InfoTexts(const TGeoInfo& geo, const QLocale& locale) {
     texts.Latitude = FormatText(Translate("Lat(%s): %5.2f"), {latLetter, std::abs(double(geo.lat))}, locale);
     texts.Location = FormatText(Translate("Location: %s"), {CappedPlaceName(geo.loc)}, locale);
     texts.StatusHint = texts.Longitude + QStringLiteral("\n") + texts.Latitude + QStringLiteral("\n") + texts.Location;
+    if (geo.lat == 0 && geo.long_ == 0 && geo.loc.isEmpty()) {
+        // 0, 0 and no name is what the location script gives when every source failed: the curve
+        // is then that of a place in the Gulf of Guinea, which the user should know, and why.
+        texts.Location = Translate("Location unknown: no lookup, no time zone");
+        texts.StatusHint +=
+            QStringLiteral("\n") + Translate(
+                                       "The location service gave no answer (the Console page says why) and the time "
+                                       "zone names no place: type your location under Manual Location.");
+    }
     texts.LatEdit = FormatText(QStringLiteral("%5.2f"), {double(geo.lat)}, locale);
     texts.LonEdit = FormatText(QStringLiteral("%5.2f"), {double(geo.long_)}, locale);
     return texts;

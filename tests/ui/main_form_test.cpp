@@ -215,7 +215,7 @@ TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
 // told where they look, and the preview's own text gives the place back when it ends.
 TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
     standInPanel = true;
-    Create();
+    Create("[GeoInfo]\nLat=48.5\nLong=9.25\nLoc=Testville\n");
     const QString notice = QStringLiteral("No backlight found: simulated panel");
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
@@ -359,8 +359,26 @@ TEST(InfoTextsTest, ZeroIsSouthAndWestAndPadsTheNumber) {
     const TInfoTexts texts = InfoTexts(TGeoInfo{}, QLocale::c());
     EXPECT_EQ(texts.Longitude, QStringLiteral("Long(W):  0.00"));
     EXPECT_EQ(texts.Latitude, QStringLiteral("Lat(S):  0.00"));
-    EXPECT_EQ(texts.Location, QStringLiteral("Location: "));
     EXPECT_EQ(InfoTexts(TGeoInfo{2.5f, 0.0f, {}}, QLocale(QStringLiteral("de_DE"))).LatEdit, QStringLiteral(" 2,50"));
+}
+
+// Every source of the location failed (0, 0 and no name): the window says so and why, in one line,
+// and the status bar's hint says what to do. A place at 0, 0 with a name, or a place without a name,
+// is a location.
+TEST(InfoTextsTest, AnUnknownLocationIsToldWithItsReason) {
+    struct Case {
+        TGeoInfo geo;
+        const char* location;
+        bool advice;
+    };
+    for (const Case& c : {Case{TGeoInfo{}, "Location unknown: no lookup, no time zone", true},
+                          Case{TGeoInfo{0.0f, 0.0f, QStringLiteral("Null Island")}, "Location: Null Island", false},
+                          Case{TGeoInfo{48.5f, 9.25f, {}}, "Location: ", false}}) {
+        const TInfoTexts texts = InfoTexts(c.geo, QLocale::c());
+        EXPECT_EQ(texts.Location, QString::fromUtf8(c.location));
+        EXPECT_EQ(texts.StatusHint.contains(QStringLiteral("Manual Location")), c.advice)
+            << qPrintable(texts.StatusHint);
+    }
 }
 
 TEST_F(MainFormTest, MinimisingWithoutATrayKeepsTheWindow) {
