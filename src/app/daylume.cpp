@@ -295,6 +295,7 @@ void TDaylume::SetPauseMode(bool on) {
 
 void TDaylume::SetGameMode(bool on) {
     TSysDisplay* display = FSysDisplay.get();
+    const bool ended = FState.GameMode && !on;
     FState.GameMode = on;
     if (display != nullptr) {
         if (on) {
@@ -304,7 +305,7 @@ void TDaylume::SetGameMode(bool on) {
             display->SetACBrightness(display->BrightnessNor());
         }
     }
-    if (!on) {
+    if (ended) {
         CatchUp();
     }
     ShowModes();
