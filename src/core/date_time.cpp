@@ -41,6 +41,9 @@ std::int64_t DateTimeToMSecs(TDateTime value) {
 }
 
 TDateTime MSecsToDateTime(std::int64_t msecs) {
+    // Flooring the day of the most negative values would overflow; no date-time is that far out.
+    constexpr std::int64_t Limit = std::int64_t{1} << 62;
+    msecs = std::clamp(msecs, -Limit, Limit);
     std::int64_t days = msecs / MSecsPerDay;
     if (msecs % MSecsPerDay < 0) {
         --days;  // floor, so that the time of day stays non-negative

@@ -21,7 +21,7 @@ inline constexpr std::int64_t MSecsPerMinute = 60000;
 // value keeps the convention of the format: the date counts backwards, the time of day forwards.
 std::int64_t DateTimeToMSecs(TDateTime value);
 
-// The inverse of DateTimeToMSecs.
+// The inverse of DateTimeToMSecs; values beyond ±2^62 ms count as ±2^62.
 TDateTime MSecsToDateTime(std::int64_t msecs);
 
 // The value moved by a number of milliseconds, exact to the millisecond.

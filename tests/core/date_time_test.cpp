@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(DateTime, EpochAndKnownDates) {
     EXPECT_EQ(EncodeDate(QDate(1899, 12, 30)), 0.0);
@@ -45,4 +46,13 @@ TEST(DateTime, ValuesBeyondAnyDateStayDefined) {
         (void)DateTimeToMSecs(v);
         (void)TruncateToMinute(v);
     }
+}
+
+// The extremes of the millisecond count, which callers clamp today, stay defined (the sanitizer
+// build checks the arithmetic) and land on the limits.
+TEST(DateTime, TheExtremeMillisecondCountsAreClamped) {
+    constexpr std::int64_t Limit = std::int64_t{1} << 62;
+    EXPECT_EQ(MSecsToDateTime(std::numeric_limits<std::int64_t>::min()), MSecsToDateTime(-Limit));
+    EXPECT_EQ(MSecsToDateTime(std::numeric_limits<std::int64_t>::max()), MSecsToDateTime(Limit));
+    EXPECT_TRUE(std::isfinite(MSecsToDateTime(-Limit)));
 }
