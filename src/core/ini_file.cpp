@@ -185,7 +185,9 @@ std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key, s
 
 double TIniFile::ReadFloat(const QString& section, const QString& key, double def, const QLocale& locale) const {
     const QString text = ReadString(section, key, QString());
-    const QString separator = QRegularExpression::escape(locale.decimalPoint());
+    // A file written under a decimal-comma locale is read under another one too (and the other way
+    // round): ".", "," and the locale's own separator all count, once.
+    const QString separator = QStringLiteral("(?:[.,]|%1)").arg(QRegularExpression::escape(locale.decimalPoint()));
     // Digits on either side of the separator, at least one of them; no group separators.
     const QRegularExpression number(QRegularExpression::anchoredPattern(
         QStringLiteral("[+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?").arg(separator)));
@@ -194,6 +196,7 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
     }
     QString plain = text;
     plain.replace(locale.decimalPoint(), QStringLiteral("."));
+    plain.replace(u',', u'.');
     bool ok = false;
     const double value = QLocale::c().toDouble(plain, &ok);
     // ok is false both for an overflow (infinite) and for an underflow (zero); only the first is

@@ -258,12 +258,12 @@ INSTANTIATE_TEST_SUITE_P(
         TReadFloatRow{"EmptyRefused", "", C, FloatDef}, TReadFloatRow{"SeparatorAloneRefused", ".", C, FloatDef},
         TReadFloatRow{"ExponentWithoutDigitsRefused", "1e", C, FloatDef},
         TReadFloatRow{"TrailingTextRefused", "1.5x", C, FloatDef},
-        TReadFloatRow{"HexadecimalRefused", "0x10", C, FloatDef},
-        TReadFloatRow{"CommaRefusedInC", "48,85", C, FloatDef},
+        TReadFloatRow{"HexadecimalRefused", "0x10", C, FloatDef}, TReadFloatRow{"CommaReadInC", "48,85", C, 48.85},
+        TReadFloatRow{"TwoSeparatorsRefused", "48,8.5", C, FloatDef},
         TReadFloatRow{"GroupSeparatorRefused", "1,000.5", C, FloatDef},
         TReadFloatRow{"CommaInGerman", "48,85", German, 48.85},
         TReadFloatRow{"ExponentInGerman", "1,5E2", German, 150.0},
-        TReadFloatRow{"PointRefusedInGerman", "48.85", German, FloatDef},
+        TReadFloatRow{"PointReadInGerman", "48.85", German, 48.85},
         TReadFloatRow{"GroupSeparatorRefusedInGerman", "1.000,5", German, FloatDef}),
     [](const auto& info) { return std::string(info.param.name); });
 

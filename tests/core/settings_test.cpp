@@ -228,12 +228,12 @@ TEST_F(SettingsTest, DecimalSeparatorFollowsTheLocale) {
     EXPECT_EQ(german.Geo.lat, 48.85f);
     EXPECT_EQ(german.Geo.long_, 1.5e-7f);
 
-    // A comma means nothing to a locale with a decimal point: the coordinates fall back to zero.
+    // Read under a locale with a decimal point the stored location is the same, not lost to zero.
     TAppState c = FreshState();
     c.Geo.lat = 1.0f;
     ReadSettings(FPath, c, QLocale::c());
-    EXPECT_EQ(c.Geo.lat, 0.0f);
-    EXPECT_EQ(c.Geo.long_, 0.0f);
+    EXPECT_EQ(c.Geo.lat, 48.85f);
+    EXPECT_EQ(c.Geo.long_, 1.5e-7f);
 }
 
 // Reading and writing the file without a change leaves the coordinates as the user typed them.
