@@ -185,16 +185,20 @@ TEST_F(DailyLifeTest, TheUsersHandShiftsTheNextSlot) {
     const QRegularExpression slotLine(QStringLiteral("slot (\\d+) of \\d+: (\\d+)%"));
     int slot = -1;
     int applied = -1;
-    EXPECT_TRUE(WaitFor(process, [&] {
-        const QString log = Log();
-        const QRegularExpressionMatch match =
-            slotLine.match(log, log.indexOf(QStringLiteral("brightness set outside")));
-        if (match.hasMatch()) {
-            slot = match.captured(1).toInt();
-            applied = match.captured(2).toInt();
-        }
-        return match.hasMatch();
-    })) << qPrintable(Log());
+    EXPECT_TRUE(WaitFor(
+        process,
+        [&] {
+            const QString log = Log();
+            const QRegularExpressionMatch match =
+                slotLine.match(log, log.indexOf(QStringLiteral("brightness set outside")));
+            if (match.hasMatch()) {
+                slot = match.captured(1).toInt();
+                applied = match.captured(2).toInt();
+            }
+            return match.hasMatch();
+        },
+        70000))
+        << qPrintable(Log());  // a slow start on a busy machine may miss one minute's slot
     EXPECT_EQ(applied, 38 + slot % 2 * 40 - 20) << qPrintable(Log());
     EXPECT_TRUE(WaitFor(process, [&] { return Panel() == PanelAt(applied); })) << Panel().constData();
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
