@@ -65,7 +65,7 @@ protected:
         return environment;
     }
 
-    // "2026-03-01 23:59:57": the program's clock reads this now and runs on from it.
+    // "2026-03-01 23:59:50": the program's clock reads this now and runs on from it.
     void SetClock(const QString& at) { WriteAll(Path("faketime"), "@" + at.toUtf8() + "\n"); }
 
     void WriteSettings(const QByteArray& settings) {
@@ -155,7 +155,7 @@ TEST_F(DailyLifeTest, ANightOfSleepBringsTheNewDaysCurve) {
 // Without any sleep: the first tick after midnight asks for the new day's curve, once.
 TEST_F(DailyLifeTest, MidnightAsksForTheNewDaysCurve) {
     QProcess process;
-    Start(process, Environment(QStringLiteral("2026-03-01 23:59:57")));
+    Start(process, Environment(QStringLiteral("2026-03-01 23:59:50")));
     EXPECT_TRUE(WaitFor(process, [this] { return Queries().contains(QStringLiteral("2026-03-02 local")); }))
         << qPrintable(Queries()) << qPrintable(Log());
     EXPECT_EQ(Queries().count(u'\n'), 2) << qPrintable(Queries());
