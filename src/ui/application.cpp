@@ -22,14 +22,18 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+bool HasScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void ShowErrorBox(const QString& message, const QString& title) {
     qCWarning(lcApplication, "%s", qUtf8Printable(message));
     ShowErrorBoxOnScreen(message, title);
 }
 
 void ShowErrorBoxOnScreen(const QString& message, const QString& title) {
-    if (QApplication::platformName() != QLatin1String("offscreen") &&
-        QApplication::platformName() != QLatin1String("minimal")) {
+    if (HasScreen()) {
         // The message may carry outside text (a path, a script's words): shown as written.
         QMessageBox box(QMessageBox::Critical, title.isEmpty() ? QApplication::applicationDisplayName() : title,
                         message, QMessageBox::Ok);

@@ -12,6 +12,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// False on the invisible platforms (offscreen, minimal): nothing is seen, and there is no tray.
+bool HasScreen();
+
 // Shows an error in the standard error box (title: the application's display name), except on the
 // offscreen platform, where it is only logged.
 void ShowErrorBox(const QString& message, const QString& title = QString());

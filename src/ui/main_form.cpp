@@ -281,8 +281,7 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     FTrayIcon->setIcon(ResourceIcon(QStringLiteral("MAINICON")));
     // The invisible platforms have no tray at all; showing the icon there only makes the toolkit
     // warn about a signal of the X11 tray that they lack.
-    const QString platform = QGuiApplication::platformName();
-    FTrayIcon->setVisible(platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"));
+    FTrayIcon->setVisible(HasScreen());
 
     ui.btnIntervalPreview->setIcon(ResourceIcon(QStringLiteral("Preview")));
     ui.btnCheckManual->setIcon(ResourceIcon(QStringLiteral("Reload")));

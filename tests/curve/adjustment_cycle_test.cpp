@@ -37,15 +37,17 @@ protected:
         return {EncodeDate(date), EncodeTime(rise.hour(), rise.minute(), rise.second(), 0), EncodeTime(20, 10, 0, 0)};
     }
 
-    std::vector<int> AcWrites() const {
+    std::vector<int> Writes(bool ac) const {
         std::vector<int> values;
         for (const auto& w : display.writes) {
-            if (w.ac) {
+            if (w.ac == ac) {
                 values.push_back(w.value);
             }
         }
         return values;
     }
+    std::vector<int> AcWrites() const { return Writes(true); }
+    std::vector<int> DcWrites() const { return Writes(false); }
 
     TAppState state;
     FakeClock clock;
@@ -332,14 +334,8 @@ TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
         state.ManualOffset = c.offset;
         clock.Set(c.now);
         cycle.CheckState(false);
-        std::vector<int> dc;
-        for (const auto& w : display.writes) {
-            if (!w.ac) {
-                dc.push_back(w.value);
-            }
-        }
         EXPECT_EQ(AcWrites(), c.acWrites);
-        EXPECT_EQ(dc, c.dcWrites);
+        EXPECT_EQ(DcWrites(), c.dcWrites);
     }
 }
 

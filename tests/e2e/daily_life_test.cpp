@@ -105,18 +105,34 @@ private:
     QDBusConnection FConnection{QString()};
 };
 
-// An hour-long interval: three hours of sleep later the slot running now is on the panel at once,
-// not at the next slot start up to an hour later.
-TEST_F(DailyLifeTest, AWakeAppliesTheSlotRunningNow) {
-    FakeLogind logind;
-    if (!logind.Running()) {
-        GTEST_SKIP() << qPrintable(logind.Why());
+// A machine that sleeps: hour-long slots, no fading, and a stand-in logind to tell of the wake.
+class DailyLifeSleepTest : public DailyLifeTest {
+protected:
+    void SetUp() override {
+        DailyLifeTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (!logind.Running()) {
+            GTEST_SKIP() << qPrintable(logind.Why());
+        }
+        WriteSettings("[Brightness]\nInterval=60\nFadeMs=0\n");
     }
-    WriteSettings("[Brightness]\nInterval=60\nFadeMs=0\n");
-    QProcessEnvironment environment = Environment(QStringLiteral("2026-03-02 09:40:00"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), logind.Address());
+
+    void StartAt(QProcess& process, const QString& at) {
+        QProcessEnvironment environment = Environment(at);
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), logind.Address());
+        Start(process, environment);
+    }
+
+    FakeLogind logind;
+};
+
+// Three hours of sleep later the slot running now is on the panel at once, not at the next slot
+// start up to an hour later.
+TEST_F(DailyLifeSleepTest, AWakeAppliesTheSlotRunningNow) {
     QProcess process;
-    Start(process, environment);
+    StartAt(process, QStringLiteral("2026-03-02 09:40:00"));
     // Slots at 07:30, 08:30, ... alternate between 12 and 52: at 09:40 the third one runs.
     ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
         << Panel().constData() << qPrintable(Log());
@@ -131,16 +147,9 @@ TEST_F(DailyLifeTest, AWakeAppliesTheSlotRunningNow) {
 
 // A laptop that sleeps through the night instead of shutting down: on waking the next day the
 // curve is that day's, asked for with the coordinates known, without the network.
-TEST_F(DailyLifeTest, ANightOfSleepBringsTheNewDaysCurve) {
-    FakeLogind logind;
-    if (!logind.Running()) {
-        GTEST_SKIP() << qPrintable(logind.Why());
-    }
-    WriteSettings("[Brightness]\nInterval=60\nFadeMs=0\n");
-    QProcessEnvironment environment = Environment(QStringLiteral("2026-03-01 09:40:00"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), logind.Address());
+TEST_F(DailyLifeSleepTest, ANightOfSleepBringsTheNewDaysCurve) {
     QProcess process;
-    Start(process, environment);
+    StartAt(process, QStringLiteral("2026-03-01 09:40:00"));
     ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(11); }))
         << Panel().constData() << qPrintable(Log());
 
