@@ -7,6 +7,7 @@
 #include "display/sys_display_factory.h"
 #include "platform/command_line.h"
 #include "platform/daylume_service.h"
+#include "platform/session_lock.h"
 #include "platform/single_instance.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
@@ -21,9 +22,11 @@
 
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "daylume")
@@ -36,6 +39,19 @@ void ShowFatalError(const QString& text) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
     ShowErrorBoxOnScreen(text, Translate("Error"));
+}
+
+// The program while its event loop runs. The toolkit ends the process with exit() when the
+// connection to the display server breaks (logout, a crashed X server); the panel and the settings
+// are then still looked after, from here.
+TDaylume* RunningProgram = nullptr;
+
+void EndAfterDisplayLoss() {
+    if (TDaylume* program = RunningProgram) {
+        RunningProgram = nullptr;
+        qCWarning(lcMain, "the program ends without its display; the panel and the settings are looked after");
+        program->Destroy(TEnding::DisplayLost);
+    }
 }
 
 }  // namespace
@@ -77,6 +93,11 @@ int main(int argc, char** argv) {
     switch (ClaimInstance(sessionBus, action, minimized)) {
         case TInstanceClaim::HandedOver:
             return 0;
+        case TInstanceClaim::Busy:
+            std::fprintf(stderr,
+                         "daylume: Daylume is already running and busy; it takes this request when it is "
+                         "free\n");
+            return 0;
         case TInstanceClaim::NoAnswer:
             ShowFatalError(Translate("Daylume is already running, but does not answer."));
             return 1;
@@ -85,6 +106,18 @@ int main(int argc, char** argv) {
     }
     if (action == TDaylumeService::ActionExit) {
         return 0;
+    }
+    // The bus name alone keeps nothing out where there is no session bus, or where two starts see
+    // different ones: the lock in the runtime folder holds for the whole user session.
+    const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    std::unique_ptr<TSessionLock> sessionLock;
+    if (!runtimeDir.isEmpty()) {
+        sessionLock =
+            std::make_unique<TSessionLock>(runtimeDir + QLatin1Char('/') + state.AppName + QStringLiteral(".lock"));
+        if (!sessionLock->Held()) {
+            std::fprintf(stderr, "daylume: Daylume is already running in this session\n");
+            return 0;
+        }
     }
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
@@ -139,12 +172,16 @@ int main(int argc, char** argv) {
     };
     context.LoadIcon = &ResourceIcon;
     context.LoadBitmap = [](const QString& name) { return ResourcePixmap(name, 16).toImage(); };
+    if (!runtimeDir.isEmpty()) {
+        context.StartRecordPath = runtimeDir + QLatin1Char('/') + state.AppName + QStringLiteral(".start");
+    }
     {
         TDaylume program(context);
         TMainForm form(program);
-        QObject::connect(&signals, &TUnixSignals::Received, &form, &QWidget::close);
-        // The end of the desktop session closes the window as the user would.
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &QWidget::close);
+        // A signal or the end of the desktop session closes the window as the user would, except
+        // that nobody is there to answer a box.
+        QObject::connect(&signals, &TUnixSignals::Received, &program, &TDaylume::EndFromOutside);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &program, &TDaylume::EndFromOutside);
         window = &form;
         daylume = &program;
         program.Create();
@@ -157,7 +194,13 @@ int main(int argc, char** argv) {
             // Started by a desktop action with no Daylume running: the action applies to this one.
             program.ThumbButton(*action);
         }
+        RunningProgram = &program;
+        static const bool endHandlerSet = std::atexit(EndAfterDisplayLoss) == 0;
+        if (!endHandlerSet) {
+            qCWarning(lcMain, "cannot look after the panel should the display go away");
+        }
         QApplication::exec();
+        RunningProgram = nullptr;
         window = nullptr;
         daylume = nullptr;
         program.Destroy();

@@ -7,6 +7,7 @@
 #include "core/translation.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
+#include "platform/start_record.h"
 #include "scripting/python_host.h"
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
@@ -21,6 +22,10 @@
 Q_LOGGING_CATEGORY(lcApp, "daylume.app")
 
 namespace {
+
+// Long enough that dragging a trackbar makes one write, short enough that a kill right after a
+// change still finds it written.
+constexpr int SaveDelayMSecs = 1000;
 
 // A trackbar of the window as the hand controls see it.
 class TViewTrackbar final : public Trackbar {
@@ -40,6 +45,10 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     : QObject(parent), FContext(context), FState(*context.State) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
+    FSaveTimer = new QTimer(this);
+    FSaveTimer->setSingleShot(true);
+    FSaveTimer->setInterval(SaveDelayMSecs);
+    connect(FSaveTimer, &QTimer::timeout, this, &TDaylume::SaveSettings);
     if (FContext.WatchSleep) {
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
@@ -91,6 +100,7 @@ void TDaylume::Create() {
             FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
+            AdoptStartRecord();
         }
         // The catalogs are bound before the window is built (the program entry does it), so the
         // window's texts are already the user's language here.
@@ -176,12 +186,14 @@ void TDaylume::Shown() {
     RefreshTaskbar();
 }
 
-void TDaylume::Destroy() {
+void TDaylume::Destroy(TEnding ending) {
     if (FDestroyed) {
         return;
     }
     FDestroyed = true;
+    FEnding = std::max(FEnding, ending);
     FTimer->SetEnabled(false);
+    FSaveTimer->stop();
     FTaskBar.reset();
     FLimits.reset();
     FCycle.reset();
@@ -189,7 +201,43 @@ void TDaylume::Destroy() {
     SetScriptDisplay(nullptr);
     FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
     // Puts back the gamma ramp and the brightness found at start.
+    const bool hadDisplay = FSysDisplay != nullptr;
     FSysDisplay.reset();
+    if (hadDisplay && !FContext.StartRecordPath.isEmpty()) {
+        TStartRecord(FContext.StartRecordPath).Remove();
+    }
+    KeepPlacement();
+    try {
+        WriteSettings(FState.IniFileName, FState);
+    } catch (const ESettingsError& error) {
+        if (FView != nullptr && FEnding == TEnding::ByUser) {
+            FView->ShowError(error.Message());
+        } else {
+            // Nobody is there to answer a box, and a box would hold the end up for ever.
+            qCWarning(lcApp, "%s", qUtf8Printable(error.Message()));
+        }
+    }
+}
+
+void TDaylume::EndFromOutside() {
+    FEnding = std::max(FEnding, TEnding::FromOutside);
+    if (FBusy > 0) {
+        FPreviewCancelled = true;
+        if (FPreviewWait != nullptr) {
+            FPreviewWait->quit();
+        }
+        if (FView != nullptr) {
+            FView->EndLineInput();
+        }
+    }
+    if (FView != nullptr) {
+        FView->CloseWindow();
+    } else {
+        Destroy(TEnding::FromOutside);
+    }
+}
+
+void TDaylume::KeepPlacement() {
     if (FView != nullptr) {
         const QRect frame = FView->FrameGeometry();
         FState.WindowLeft = frame.x();
@@ -197,13 +245,50 @@ void TDaylume::Destroy() {
         FState.WindowWidth = frame.width();
         FState.WindowHeight = frame.height();
     }
+}
+
+void TDaylume::SettingsChanged() {
+    if (!FDestroyed && !FState.IniFileName.isEmpty()) {
+        FSaveTimer->start();
+    }
+}
+
+void TDaylume::SaveSettings() {
+    if (FDestroyed) {
+        return;
+    }
+    KeepPlacement();
     try {
         WriteSettings(FState.IniFileName, FState);
-    } catch (const ESettingsError& error) {
-        if (FView != nullptr) {
-            FView->ShowError(error.Message());
+    } catch (const ESettingsError&) {
+        // The write at the end tries again, and tells the user if it fails then too.
+        if (!FSaveFailed) {
+            qCWarning(lcApp, "the settings cannot be written to %s now; the end of the run tries again",
+                      qUtf8Printable(FState.IniFileName));
         }
+        FSaveFailed = true;
+        return;
     }
+    FSaveFailed = false;
+}
+
+void TDaylume::AdoptStartRecord() {
+    if (FContext.StartRecordPath.isEmpty()) {
+        return;
+    }
+    const TStartRecord record(FContext.StartRecordPath);
+    TSysDisplay& display = *FSysDisplay;
+    const QString device = display.DeviceName();
+    if (const std::optional<TStartBrightness> left = record.Left(device)) {
+        const TBRIGHTNESS& found = display.StartupBrightness();
+        qCInfo(lcApp,
+               "the last run ended without putting the panel back: its brightness at start (AC %d%%, DC %d%%) is "
+               "put back at the end of this one, not the %d%%/%d%% the panel shows",
+               left->AC, left->DC, found.ucACBrightness, found.ucDCBrightness);
+        display.SetStartupBrightness(static_cast<std::uint8_t>(left->AC), static_cast<std::uint8_t>(left->DC));
+    }
+    const TBRIGHTNESS& startup = display.StartupBrightness();
+    record.Keep(device, {startup.ucACBrightness, startup.ucDCBrightness});
 }
 
 int TDaylume::PanelBrightness() const {
@@ -230,23 +315,31 @@ void TDaylume::BrightCurChanged() {
 void TDaylume::BrightMaxChanged() {
     if (FLimits && FTrackbarsLive) {
         FLimits->trackbarBrightMaxChange();
+        if (FState.Started) {
+            SettingsChanged();
+        }
     }
 }
 
 void TDaylume::BrightMinChanged() {
     if (FLimits && FTrackbarsLive) {
         FLimits->trackbarBrightMinChange();
+        if (FState.Started) {
+            SettingsChanged();
+        }
     }
 }
 
 void TDaylume::IntervalPicked(int item) {
     if (FLimits) {
         FLimits->cbbCheckIntervalUnitChange(item);
+        SettingsChanged();
     }
 }
 
 void TDaylume::SetBatteryOption(int option) {
     FState.BatteryOption = static_cast<std::uint8_t>(option);
+    SettingsChanged();
 }
 
 void TDaylume::Reload() {
@@ -261,6 +354,7 @@ void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText
 
 void TDaylume::SetManualLocation(bool on) {
     FState.ManualLocation = on;
+    SettingsChanged();
 }
 
 void TDaylume::ApplyGamma() {
@@ -342,16 +436,19 @@ void TDaylume::PlayPreview() {
     }
     FView->ShowPreview(true);
     BeginBusy();
+    FPreviewCancelled = false;
     if (TSysDisplay* display = FSysDisplay.get()) {
         const std::uint8_t saved = display->ACBrightness();
         // Fast motion from the tenth slot on. Each step waits in a loop of its own, so that the
         // window repaints and the tray, the timer and the thumb buttons keep working; the curve
         // may be replaced meanwhile, so its length is looked at afresh each step.
-        for (std::size_t i = 9; i < FState.CurveValues.size(); ++i) {
+        for (std::size_t i = 9; i < FState.CurveValues.size() && !FPreviewCancelled; ++i) {
             display->SetACBrightness(FState.CurveValues[i]);
             QEventLoop wait;
             QTimer::singleShot(PreviewStepMSecs, &wait, &QEventLoop::quit);
+            FPreviewWait = &wait;
             wait.exec();
+            FPreviewWait = nullptr;
         }
         display->SetACBrightness(saved);
     }
@@ -385,6 +482,8 @@ void TDaylume::CurveReplaced() {
         qCInfo(lcApp, "a new curve: the brightness set by hand (%+d%%) no longer applies", FState.ManualOffset);
         FState.ManualOffset = 0;
     }
+    // A query may have found or been given a new location.
+    SettingsChanged();
 }
 
 void TDaylume::ChangedOutside(int shown, int requested, bool battery) {

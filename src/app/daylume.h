@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QEventLoop;
+class QTimer;
 class TMinuteTimer;
 class TPython;
 class TSysDisplay;
@@ -40,6 +42,16 @@ struct TDaylumeContext {
     // bitmaps for the thumb buttons. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
     std::function<QImage(const QString& name)> LoadBitmap;
+    // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
+    // empty: nowhere. Only the session's one Daylume may use it.
+    QString StartRecordPath;
+};
+
+// How the program comes to its end.
+enum class TEnding {
+    ByUser,       // the window's close, Exit in the tray or a thumb button: the user is there to see
+    FromOutside,  // a signal or the end of the desktop session: nobody may be waiting on a box
+    DisplayLost,  // the display server went away: there is no screen left to show anything on
 };
 
 // The program without its window: it owns the settings from reading to writing, the display
@@ -70,8 +82,13 @@ public:
     // offers the taskbar button's thumb buttons the first time.
     void Shown();
     // The way out: the display component puts back the panel, the placement is kept and the
-    // settings are written. Runs once; a settings error is shown in an error box.
-    void Destroy();
+    // settings are written. Runs once. A settings error is shown in an error box when the user
+    // ended the program, else it goes to the log (standard error).
+    void Destroy(TEnding ending = TEnding::ByUser);
+    // A signal or the session's end asks the program to close: what runs a loop of its own is
+    // ended at once (the curve preview stops, the console's input box reads as an end of file),
+    // the window closes, and Destroy then shows no box.
+    void EndFromOutside();
 
     TAppState& State() { return FState; }
     const TAppState& State() const { return FState; }
@@ -155,6 +172,14 @@ private:
     QString AskForLine();
     void BeginBusy();
     void EndBusy();
+    // Settings the user changed are written a moment later, so that a run that is killed loses
+    // nothing; several changes in a row make one write.
+    void SettingsChanged();
+    void SaveSettings();
+    void KeepPlacement();
+    // Takes the brightness found at start from a run that ended without putting it back, and keeps
+    // this run's in the start-up record.
+    void AdoptStartRecord();
     QIcon LoadIcon(const QString& name) const;
 
     TDaylumeContext FContext;
@@ -174,4 +199,9 @@ private:
     bool FDestroyed = false;
     int FBusy = 0;
     bool FCloseRequested = false;
+    TEnding FEnding = TEnding::ByUser;
+    QTimer* FSaveTimer = nullptr;
+    bool FSaveFailed = false;
+    bool FPreviewCancelled = false;
+    QEventLoop* FPreviewWait = nullptr;
 };

@@ -65,6 +65,8 @@ public:
     virtual ConsoleOutput* Console() = 0;
     // Asks the user for one line of text in a modal box; empty when the box was cancelled.
     virtual QString AskForLine() = 0;
+    // Ends the box AskForLine shows, if it is open, as if it was cancelled.
+    virtual void EndLineInput() = 0;
     // The application's error box.
     virtual void ShowError(const QString& message) = 0;
     // Brings the window back from the tray or from behind others.

@@ -42,6 +42,16 @@ public:
     void SetLogEnabled(bool value) { FLogEnabled = value; }
     bool RestoreAtExit() const { return FRestoreStartupValueAtExit; }
     void SetRestoreAtExit(bool value) { FRestoreStartupValueAtExit = value; }
+    // The AC and DC brightness put back when the component goes: what the panel showed when it was
+    // made, unless the program knows better (a run before this one ended with the panel still at
+    // its curve, and kept what it had found).
+    const TBRIGHTNESS& StartupBrightness() const { return _SysBrightness; }
+    void SetStartupBrightness(std::uint8_t ac, std::uint8_t dc) {
+        _SysBrightness.ucACBrightness = ac;
+        _SysBrightness.ucDCBrightness = dc;
+    }
+    // The panel backend's name ("simulated", the sysfs device, ...).
+    QString DeviceName() const { return FDevice->Name(); }
     std::uint8_t Mode() const { return FBrightnessModee; }
     void SetMode(std::uint8_t value) { FBrightnessModee = value; }
 

@@ -13,7 +13,8 @@
 enum class TInstanceClaim {
     Claimed,     // this start is the session's Daylume (also when there is no session bus)
     HandedOver,  // a running Daylume took the start over; this one ends
-    NoAnswer,    // a Daylume owns the name but does not answer
+    Busy,        // a Daylume owns the name but is busy (a long query): it gets the request when it is free
+    NoAnswer,    // a Daylume owns the name but refused the request
 };
 
 // Claims the session for this start, or hands the start over to the Daylume that has it: Action

@@ -362,10 +362,21 @@ ConsoleOutput* TMainForm::Console() {
 }
 
 QString TMainForm::AskForLine() {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, Translate("Query from Python"), Translate("Enter text"),
-                                               QLineEdit::Normal, QString(), &ok);
-    return ok ? text : QString();
+    // As QInputDialog::getText, but held, so that the end of the program can close it.
+    QInputDialog box(this);
+    box.setWindowTitle(Translate("Query from Python"));
+    box.setLabelText(Translate("Enter text"));
+    box.setTextEchoMode(QLineEdit::Normal);
+    FLineInput = &box;
+    const bool ok = box.exec() == QDialog::Accepted;
+    FLineInput = nullptr;
+    return ok ? box.textValue() : QString();
+}
+
+void TMainForm::EndLineInput() {
+    if (FLineInput != nullptr) {
+        FLineInput->reject();
+    }
 }
 
 void TMainForm::ShowError(const QString& message) {

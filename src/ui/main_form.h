@@ -2,6 +2,8 @@
 
 #include "app/daylume_view.h"
 
+#include <QInputDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -49,6 +51,7 @@ public:
     std::array<QString, 4> ModeButtonTexts() const override;
     ConsoleOutput* Console() override;
     QString AskForLine() override;
+    void EndLineInput() override;
     void ShowError(const QString& message) override;
     void ShowWindow() override;
     void CloseWindow() override;
@@ -106,4 +109,5 @@ private:
     QString FTrayTitle;
     bool FPreviewing = false;
     std::unique_ptr<ConsoleOutput> FConsoleOutput;
+    QPointer<QInputDialog> FLineInput;  // the box AskForLine shows, while it shows
 };

@@ -7,11 +7,17 @@
 #include "taskbar/taskbar_list.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -178,6 +184,79 @@ TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_EQ(lcd.sent.size(), sent);  // the panel is no longer ours to set
+}
+
+// Runs the event loop for ms milliseconds or until condition holds; returns condition.
+bool RunUntil(const std::function<bool()>& condition, int ms = 5000) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return condition();
+}
+
+// What the user changes is on disk a moment later, before any way out: a kill loses none of it.
+TEST_F(DaylumeTest, WhatTheUserChangesIsWrittenAMomentLater) {
+    Create();
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        QByteArray written;
+    };
+    const std::vector<Case> cases{
+        {"battery option", [this] { app->SetBatteryOption(1); }, "BatteryOption=1"},
+        {"interval", [this] { app->IntervalPicked(6); }, "Interval=60"},
+        {"manual location", [this] { app->SetManualLocation(true); }, "Manual=1"},
+        {"upper limit", [this] { view->Drag(TTrackbar::BrightMax, 70); }, "BrightnessMax=70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_TRUE(RunUntil([&] {
+            QFile file(SettingsFile());
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(c.written);
+        }));
+    }
+}
+
+// A signal or the session's end stops the preview at once (the script's input box: see the
+// end-to-end tests); an unwritable settings file is then only logged, since nobody may be there to
+// answer a box. The user's own close keeps the box.
+TEST_F(DaylumeTest, AnEndFromOutsideStopsWhatWaitsAndShowsNoBox) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const bool fromOutside : {true, false}) {
+        SCOPED_TRACE(fromOutside ? "from outside" : "by the user");
+        state = TAppState{};
+        TDaylumeContext context = Context();
+        context.Environment.insert(QStringLiteral("DAYLUME_CONFIG"), dir.filePath(QStringLiteral("blocker/d.ini")));
+        app = std::make_unique<TDaylume>(context);
+        view = std::make_unique<FakeView>(*app);
+        app->SetView(view.get());
+        app->Create();
+        state.CurveValues.assign(100000, 50);
+        lcd.ac = 33;
+        lcd.sent.clear();
+        if (fromOutside) {
+            QTimer::singleShot(3 * TDaylume::PreviewStepMSecs, app.get(), [this] { app->EndFromOutside(); });
+            app->PlayPreview();
+            EXPECT_LT(lcd.sent.size(), 10u) << "the preview stopped";
+            EXPECT_EQ(lcd.ac, 33) << "and put the panel back";
+            EXPECT_TRUE(RunUntil([this] { return view->closed; }));
+        } else {
+            app->ThumbButton(3);
+            EXPECT_TRUE(view->closed);
+        }
+        app->Destroy();
+        EXPECT_EQ(view->errors.size(), fromOutside ? 0 : 1) << view->errors.join(u'\n').toStdString();
+        app->SetView(nullptr);
+        app.reset();
+    }
 }
 
 // The taskbar button's progress and overlay follow the day also while the window is hidden in the

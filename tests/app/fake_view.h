@@ -74,6 +74,7 @@ public:
 
     ConsoleOutput* Console() override { return &consoleLines; }
     QString AskForLine() override { return {}; }
+    void EndLineInput() override {}
     void ShowError(const QString& message) override { errors.append(message); }
     void ShowWindow() override { shown = true; }
     void CloseWindow() override {

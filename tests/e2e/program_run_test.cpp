@@ -589,37 +589,48 @@ TEST_F(ProgramRunOnXTest, AHintIsReadableOnTheScreen) {
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 
-// With a screen the failed write at the end is an error box, shown once; the program ends when the
-// user closes it.
-TEST_F(ProgramRunOnXTest, UnwritableSettingsShowOneErrorBoxAndTheProgramEndsWhenItIsClosed) {
-    WriteAll(Path("blocker"), "not a folder\n");
-    QProcessEnvironment environment = Environment();
-    environment.insert(QStringLiteral("DAYLUME_CONFIG"), Path("blocker/daylume.ini"));
-    QProcess process;
-    Start(process, environment);
-    const qint64 pid = process.processId();
-    std::vector<Window> windows;
-    ASSERT_TRUE(WaitFor(process, [&] {
-        windows = x.ViewableTopLevels(pid);
-        return windows.size() == 1 && Panel() == PanelOnCurve;
-    })) << qPrintable(Log());
-    const Window mainWindow = windows.front();
+// A settings file that cannot be written at the end. The user who closed the window is told in a
+// box, and the program ends when the box is closed; a signal (the session ending, a kill) has
+// nobody to answer a box, so the program says it on standard error and ends at once. Either way
+// the panel is put back and the report is made once.
+TEST_F(ProgramRunOnXTest, UnwritableSettingsAreReportedOnceInABoxOnlyToTheUser) {
+    for (const bool byUser : {true, false}) {
+        SCOPED_TRACE(byUser ? "closed by the user" : "ended by a signal");
+        WriteAll(Path("panel"), PanelAtStart);
+        WriteAll(Path("blocker"), "not a folder\n");
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("DAYLUME_CONFIG"), Path("blocker/daylume.ini"));
+        QProcess process;
+        Start(process, environment);
+        const qint64 pid = process.processId();
+        std::vector<Window> windows;
+        ASSERT_TRUE(WaitFor(process, [&] {
+            windows = x.ViewableTopLevels(pid);
+            return windows.size() == 1 && Panel() == PanelOnCurve;
+        })) << qPrintable(Log());
+        const Window mainWindow = windows.front();
 
-    ::kill(static_cast<pid_t>(pid), SIGTERM);
-    // The window closes and the box comes up in its place, with the panel already put back.
-    ASSERT_TRUE(WaitFor(process, [&] {
-        windows = x.ViewableTopLevels(pid);
-        return windows.size() == 1 && windows.front() != mainWindow;
-    })) << qPrintable(Log());
-    EXPECT_EQ(Panel(), PanelAtStart);
-    EXPECT_EQ(process.state(), QProcess::Running) << "the box waits for the user";
-
-    x.Close(windows.front());
-    EXPECT_TRUE(process.waitForFinished(WaitMs)) << "no further box after the first";
-    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
-    EXPECT_EQ(Log().count(QStringLiteral("Unable to write to ") + Path("blocker/daylume.ini") + u'\n'), 1)
-        << qPrintable(Log());
-    EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
+        if (byUser) {
+            x.Close(mainWindow);
+            // The window closes and the box comes up in its place, with the panel already put back.
+            ASSERT_TRUE(WaitFor(process, [&] {
+                windows = x.ViewableTopLevels(pid);
+                return windows.size() == 1 && windows.front() != mainWindow;
+            })) << qPrintable(Log());
+            EXPECT_EQ(Panel(), PanelAtStart);
+            EXPECT_EQ(process.state(), QProcess::Running) << "the box waits for the user";
+            x.Close(windows.front());
+            EXPECT_TRUE(process.waitForFinished(WaitMs)) << "no further box after the first";
+        } else {
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+            EXPECT_TRUE(process.waitForFinished(WaitMs)) << "no box holds the end up";
+        }
+        EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+        EXPECT_EQ(Panel(), PanelAtStart);
+        EXPECT_EQ(Log().count(QStringLiteral("Unable to write to ") + Path("blocker/daylume.ini") + u'\n'), 1)
+            << qPrintable(Log());
+        EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
+    }
 }
 
 #else

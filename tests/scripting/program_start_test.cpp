@@ -22,6 +22,8 @@ protected:
         environment.insert(QStringLiteral("DAYLUME_BACKLIGHT"), QStringLiteral("simulated"));
         environment.insert(QStringLiteral("DAYLUME_SIMULATED_STATE"), folder.filePath(QStringLiteral("panel")));
         environment.insert(QStringLiteral("DAYLUME_GEOIP_URL"), QString());
+        // A runtime folder of its own: runs side by side are different sessions, not a second start.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("daylume.script.info=true"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -1,0 +1,80 @@
+#include "platform/start_record.h"
+
+#include "platform/instance_log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int MaxRecordBytes = 4096;
+
+std::optional<int> Percent(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > 100) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const {
+    QFile file(FPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(file.read(MaxRecordBytes));
+    QString panel;
+    std::optional<int> ac;
+    std::optional<int> dc;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == QLatin1String("Panel")) {
+            panel = value;
+        } else if (key == QLatin1String("AC")) {
+            ac = Percent(value);
+        } else if (key == QLatin1String("DC")) {
+            dc = Percent(value);
+        }
+    }
+    if (!ac || !dc) {
+        qCWarning(lcInstance, "the start-up record %s is damaged; it is not used", qUtf8Printable(FPath));
+        return std::nullopt;
+    }
+    if (panel != device) {
+        qCInfo(lcInstance, "the start-up record %s is for another panel (%s)", qUtf8Printable(FPath),
+               qUtf8Printable(panel));
+        return std::nullopt;
+    }
+    return TStartBrightness{*ac, *dc};
+}
+
+bool TStartRecord::Keep(const QString& device, const TStartBrightness& found) const {
+    QSaveFile file(FPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QString text = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
+                                 .arg(device)
+                                 .arg(found.AC)
+                                 .arg(found.DC)
+                                 .arg(QCoreApplication::applicationPid());
+        file.write(text.toUtf8());
+        if (file.commit()) {
+            return true;
+        }
+    }
+    qCWarning(lcInstance, "cannot keep the start-up brightness in %s: %s", qUtf8Printable(FPath),
+              qUtf8Printable(file.errorString()));
+    return false;
+}
+
+void TStartRecord::Remove() const {
+    QFile::remove(FPath);
+}
