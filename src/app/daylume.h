@@ -142,6 +142,10 @@ public:
     // The machine has woken from sleep: what the curve asks for now is applied at once.
     void Woke();
 
+    // The user moved or resized the window: the placement is written with the settings a moment
+    // later.
+    void PlacementChanged() { SettingsChanged(); }
+
     // The window asks whether it may close now. While an operation runs its own event loop (the
     // console's input box, the curve preview) the close is put off until that returns, and then
     // the window is closed again.

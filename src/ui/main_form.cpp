@@ -542,6 +542,16 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
+    if (isVisible()) {
+        FApp.PlacementChanged();
+    }
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) {
+        FApp.PlacementChanged();
+    }
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
