@@ -113,6 +113,37 @@ TEST_F(ProgramRunTest, HalfACharacterInThePlaceCostsNeitherTheCurveNorThePlace) 
               QStringLiteral("Test") + QChar(QChar::ReplacementCharacter) + QStringLiteral("ville"));
 }
 
+// An interval the list does not offer, from a hand-edited settings file, runs as the "5 Minutes" the
+// list shows: the script is asked for 5-minute slots, the slot of this minute reaches the panel,
+// and 5 is written back. The script puts sunrise five minutes ago whatever it is asked.
+TEST_F(ProgramRunTest, AnIntervalTheListDoesNotOfferRunsAsFiveMinutes) {
+    WriteAll(Path("geoapi.py"), R"(import datetime, __main__
+def QueryInfo(**kwargs):
+    with open("intervals", "a") as f:
+        f.write("%d\n" % kwargs["interval"])
+    now = datetime.datetime.now().replace(second=0, microsecond=0)
+    rise = now - datetime.timedelta(minutes=5)
+    sets = now + datetime.timedelta(hours=2)
+    __main__.UpdateData(48.5, 9.25, "Testville", [str((now.date().isoformat(), rise.strftime("%H:%M:%S.%f"),
+                                                       sets.strftime("%H:%M:%S.%f")))])
+    __main__.UpdateCurve([37] * 12)
+)");
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    for (const char* interval : {"0", "-5", "1440", "100000"}) {
+        SCOPED_TRACE(interval);
+        WriteAll(Path("panel"), PanelAtStart);
+        WriteAll(Path("settings/daylume.ini"), QByteArray("[Brightness]\nInterval=") + interval + "\n");
+        QFile::remove(Path("intervals"));
+        QProcess process;
+        Start(process, Environment());
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
+            << Panel().constData() << qPrintable(Log());
+        EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+        EXPECT_EQ(ReadAll(Path("intervals")), "5\n");
+        EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("Brightness/Interval")], QStringLiteral("5"));
+    }
+}
+
 // One Daylume per session: a second start hands its desktop action (or just a "show the window") to
 // the running one over the session bus and ends at once; the first one goes on.
 TEST_F(ProgramRunTest, ASecondStartHandsOverToTheRunningOneAndEnds) {

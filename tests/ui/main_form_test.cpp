@@ -113,9 +113,9 @@ TEST_F(MainFormTest, APanelWithoutLevelsDisablesTheTrackbarsAndKeepsTheLimits) {
 
 TEST_F(MainFormTest, SettingsShapeTheWindow) {
     Create("[Brightness]\nInterval=25\nBatteryOption=1\n");
-    // 25 minutes is no entry: the list shows the first one and the curve keeps 25-minute slots.
+    // 25 minutes is no entry: the list shows "5 Minutes", and 5 is what the curve uses.
     EXPECT_EQ(Control<QComboBox>("cbbCheckIntervalUnit")->currentIndex(), 0);
-    EXPECT_EQ(state.CheckInterval, 25);
+    EXPECT_EQ(state.CheckInterval, 5);
     EXPECT_TRUE(Control<QRadioButton>("grpBatteryItem1")->isChecked());
     EXPECT_FALSE(Control<QGroupBox>("grpTest")->isVisible());
     EXPECT_FALSE(Control<QLineEdit>("edLocationLat")->isEnabled());
