@@ -334,8 +334,8 @@ def clean_text(text):
     """``text`` with each lone surrogate half replaced by U+FFFD.
 
     JSON may escape half a character ("\\ud800"), and names read from the system
-    carry the undecodable bytes as halves; neither can be encoded, so Daylume
-    and the console could not take the text at all.
+    carry their undecodable bytes as halves.  Neither has a UTF-8 form, so such
+    a text could not be printed or handed to Daylume as it stands.
     """
     return _SURROGATE.sub("\ufffd", text)
 
