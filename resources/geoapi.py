@@ -28,8 +28,10 @@ for the location in this order and takes the first that answers:
    lookup off.  The answer is read as a flat JSON object with
    ``latitude``/``longitude``, ``lat``/``lon`` or ``loc: "lat,lon"``; the place
    text is "City, Country" from ``city`` and ``country_name`` (or
-   ``country``), or whichever of the two is there.  A lookup that fails in any
-   way prints one line to Daylume's console and moves on.
+   ``country``), or whichever of the two is there.  Half a character in these
+   texts (a lone surrogate, "\\ud800") becomes U+FFFD, as it does in any place
+   text handed to Daylume.  A lookup that fails in any way prints one line to
+   Daylume's console and moves on.
 2. The last known coordinates, unless they are 0, 0.  The place text is the
    one Daylume already has (``GetGeoData()["Location"]``, found like
    ``UpdateData``).
@@ -325,6 +327,19 @@ class LocationUnavailable(Exception):
     """A location source that did not answer usefully; the text says why."""
 
 
+_SURROGATE = re.compile("[\ud800-\udfff]")
+
+
+def clean_text(text):
+    """``text`` with each lone surrogate half replaced by U+FFFD.
+
+    JSON may escape half a character ("\\ud800"), and names read from the system
+    carry their undecodable bytes as halves.  Neither has a UTF-8 form, so such
+    a text could not be printed or handed to Daylume as it stands.
+    """
+    return _SURROGATE.sub("\ufffd", text)
+
+
 def _coordinate(value, limit):
     # reprlib keeps the message to one short line whatever the service sent.
     if isinstance(value, bool):
@@ -359,14 +374,14 @@ def parse_geoip_answer(body):
         lat, lon = data["loc"].split(",")
     else:
         reason = data.get("reason") or data.get("message")
-        detail = " (%s)" % reason if isinstance(reason, str) else ""
+        detail = " (%s)" % clean_text(reason) if isinstance(reason, str) else ""
         raise LocationUnavailable("no coordinates in the answer" + detail)
 
     parts = []
     for key in ("city", "country_name" if data.get("country_name") else "country"):
         text = data.get(key)
         if isinstance(text, str) and text.strip():
-            parts.append(text.strip())
+            parts.append(clean_text(text.strip()))
     return _coordinate(lat, 90.0), _coordinate(lon, 180.0), ", ".join(parts)
 
 
@@ -568,13 +583,13 @@ def find_location(lat, lon, proxy=None):
         # Going out directly would pass around the proxy the user chose; offline is what is left.
         message = ("geoapi: location lookup skipped: the system proxy %s is no HTTP proxy, "
                    "and the lookup does not go around it" % str(proxy).strip())
-        print(" ".join(message.split()))
+        print(clean_text(" ".join(message.split())))
     elif url:
         try:
             return lookup_geoip(url, proxy)
         except Exception as e:  # whatever went wrong there, the sources below still answer
             message = "geoapi: location lookup at %s failed: %s" % (url, str(e) or type(e).__name__)
-            print(" ".join(message.split()))
+            print(clean_text(" ".join(message.split())))
 
     if _finite(lat, lon) and (lat, lon) != (0.0, 0.0):
         return lat, lon, _known_place()
@@ -597,7 +612,8 @@ def deliver(lat, lon, place, rows, curve):
         missing = [name for name in ("UpdateData", "UpdateCurve") if not callable(getattr(__main__, name, None))]
         raise RuntimeError("geoapi: Daylume's %s not found in __main__ or any loaded module; "
                            "is the script running inside Daylume?" % " and ".join(missing))
-    host.UpdateData(float(lat), float(lon), str(place), list(rows))
+    # The place may also be a zone name from the environment or the one Daylume last had.
+    host.UpdateData(float(lat), float(lon), clean_text(str(place)), list(rows))
     host.UpdateCurve(list(curve))
 
 

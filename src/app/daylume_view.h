@@ -21,8 +21,9 @@ public:
 
     ~DaylumeView() override = default;
 
-    // Placement: the top-left corner of the frame; the outer geometry (frame included) as it is now
-    // or as it last was while the window is hidden.
+    // Placement: the top-left corner of the frame, brought onto the nearest screen when the frame
+    // would lie outside every screen; the outer geometry (frame included) as it is now or as it last
+    // was while the window is hidden.
     virtual void MoveTo(int left, int top) = 0;
     virtual QRect FrameGeometry() const = 0;
     // Whether the window is on the screen now (hidden in the tray or not yet shown: false).

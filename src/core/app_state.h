@@ -5,8 +5,23 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
+
+// The slot spacings the interval list offers, in minutes, by item index.
+inline constexpr std::array<std::int32_t, 7> CheckIntervals{5, 10, 15, 20, 30, 45, 60};
+inline constexpr std::int32_t DefaultCheckInterval = 5;
+
+// minutes when the interval list offers it, else DefaultCheckInterval. Any other spacing (a
+// hand-edited settings file) lays the slots out where the list's "5 Minutes" says they are not:
+// 0 piles them on the sunrise minute, 1440 puts the next one tomorrow.
+constexpr std::int32_t UsableCheckInterval(std::int32_t minutes) {
+    return std::find(CheckIntervals.begin(), CheckIntervals.end(), minutes) != CheckIntervals.end()
+               ? minutes
+               : DefaultCheckInterval;
+}
 
 // The data the whole program shares: settings, location, tables and mode flags. The program keeps
 // exactly one (AppState()); the units receive it by reference, so that a test can hand each of
@@ -24,9 +39,9 @@ struct TAppState {
     std::int32_t WindowHeight = 0;
     bool StartMinimized = false;  // start hidden in the tray (only read, added by hand)
 
-    std::int32_t CheckInterval = 5;  // minutes per curve slot
-    std::int32_t CurveIndex = 0;     // current slot; -1 before the first, slot count + 1 after the last
-    std::int32_t SunTimeIndex = 0;   // today's row in SunTimes; check it against SunTimes.size()
+    std::int32_t CheckInterval = DefaultCheckInterval;  // minutes per curve slot, one of CheckIntervals
+    std::int32_t CurveIndex = 0;    // current slot; -1 before the first, slot count + 1 after the last
+    std::int32_t SunTimeIndex = 0;  // today's row in SunTimes; check it against SunTimes.size()
 
     bool PauseMode = false;
     bool GameMode = false;

@@ -16,9 +16,9 @@
 #include <cmath>
 #include <system_error>
 
-namespace {
-
 Q_LOGGING_CATEGORY(lcIni, "daylume.settings")
+
+namespace {
 
 // The longest value a read returns, as the classic 2048-character buffer allowed.
 constexpr qsizetype MaxValueLength = 2047;

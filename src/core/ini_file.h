@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+
+// The settings file and the values read from it.
+Q_DECLARE_LOGGING_CATEGORY(lcIni)
 
 // An INI settings file with the reading and writing rules of the classic private-profile
 // functions, kept in memory between the first read and UpdateFile():

@@ -45,7 +45,13 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     // A hand-set option, like UsingLCDLevel: read, and left in the file as the user wrote it.
     state.StartMinimized = ini.ReadBool(SectionApplication, QStringLiteral("StartMinimized"), false);
 
-    state.CheckInterval = ini.ReadInteger(SectionBrightness, QStringLiteral("Interval"), 5);
+    const std::int32_t interval = ini.ReadInteger(SectionBrightness, QStringLiteral("Interval"), DefaultCheckInterval);
+    state.CheckInterval = UsableCheckInterval(interval);
+    if (state.CheckInterval != interval) {
+        // The query, the slot layout and the list then agree, and the file gets the value used.
+        qCInfo(lcIni, "Interval=%d is not offered by the interval list; %d minutes used", interval,
+               state.CheckInterval);
+    }
     state.BrightnessMax = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessMax"), 85);
     state.BrightnessMin = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessMin"), 15);
     state.BrightnessNor = ReadByte(ini, SectionBrightness, QStringLiteral("BrightnessNor"), 25);

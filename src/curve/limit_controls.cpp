@@ -3,12 +3,8 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// The minutes of the interval list's items, by index.
-constexpr std::array<std::int32_t, 7> IntervalMinutes{5, 10, 15, 20, 30, 45, 60};
 
 // Where a trackbar that is set to value ends up.
 int TrackbarClamp(int value) {
@@ -142,13 +138,13 @@ int TrackbarStep(int levelsCount) {
 }
 
 int IntervalIndexFor(std::int32_t checkInterval) {
-    const auto found = std::find(IntervalMinutes.begin(), IntervalMinutes.end(), checkInterval);
-    return found == IntervalMinutes.end() ? 0 : static_cast<int>(found - IntervalMinutes.begin());
+    const auto found = std::find(CheckIntervals.begin(), CheckIntervals.end(), checkInterval);
+    return found == CheckIntervals.end() ? 0 : static_cast<int>(found - CheckIntervals.begin());
 }
 
 std::int32_t IntervalForIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(IntervalMinutes.size())) {
-        return 5;
+    if (index < 0 || index >= static_cast<int>(CheckIntervals.size())) {
+        return DefaultCheckInterval;
     }
-    return IntervalMinutes[static_cast<std::size_t>(index)];
+    return CheckIntervals[static_cast<std::size_t>(index)];
 }

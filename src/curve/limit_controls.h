@@ -107,8 +107,8 @@ private:
 int TrackbarStep(int levelsCount);
 
 // The item of the interval list that shows checkInterval minutes: 5, 10, 15, 20, 30, 45 and 60
-// give 0 to 6. Any other interval (a hand-edited settings file) shows item 0, "5 Minutes", while
-// the curve keeps using the interval read.
+// give 0 to 6. Any other interval shows item 0, "5 Minutes"; the settings never hold one, since
+// reading them turns it into 5 (UsableCheckInterval).
 int IntervalIndexFor(std::int32_t checkInterval);
 
 // The minutes of an item of the interval list; 5 for an index outside 0..6 (no item selected).

@@ -27,7 +27,7 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
             if (const std::optional<QString> text = PyTextValue(message)) {
                 gConsole->Write(*text);
             } else {
-                // Lone surrogates have no UTF-8 form; such a message shows nothing.
+                // Out of memory: the message shows nothing, and print() does not fail for it.
                 py.PyErr_Clear();
             }
         } else if (PyBytes_Check(message)) {

@@ -129,10 +129,29 @@ PyObject* NewPyText(const QString& text) {
 }
 
 std::optional<QString> PyTextValue(PyObject* text) {
+    const TPythonApi& py = Py();
     Py_ssize_t size = 0;
-    const char* utf8 = Py().PyUnicode_AsUTF8AndSize(text, &size);
-    if (utf8 == nullptr) {
+    if (const char* utf8 = py.PyUnicode_AsUTF8AndSize(text, &size)) {
+        return QString::fromUtf8(utf8, size);
+    }
+    if (!py.PyErr_ExceptionMatches(*py.PyExc_UnicodeEncodeError)) {
         return std::nullopt;
     }
-    return QString::fromUtf8(utf8, size);
+    // Only a lone surrogate half has no UTF-8 form. Text from outside carries them (a JSON answer's
+    // "\ud800", a file name decoded with surrogateescape); refusing the whole text for one character
+    // would cost the day's table, so the half reads as the replacement character instead.
+    py.PyErr_Clear();
+    Py_UCS4* codes = py.PyUnicode_AsUCS4Copy(text);
+    if (codes == nullptr) {
+        return std::nullopt;
+    }
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        if (codes[i] >= 0xD800 && codes[i] <= 0xDFFF) {
+            codes[i] = QChar::ReplacementCharacter;
+        }
+    }
+    QString result = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes), length);
+    py.PyMem_Free(codes);
+    return result;
 }

@@ -36,6 +36,7 @@
     X(PyList_New)                   \
     X(PyList_SetItem)               \
     X(PyLong_FromLong)              \
+    X(PyMem_Free)                   \
     X(PyModule_AddFunctions)        \
     X(PyModule_Create2)             \
     X(PyModule_GetDict)             \
@@ -43,6 +44,7 @@
     X(PyRun_StringFlags)            \
     X(PyStatus_Exception)           \
     X(PySys_GetObject)              \
+    X(PyUnicode_AsUCS4Copy)         \
     X(PyUnicode_AsUTF8AndSize)      \
     X(PyUnicode_FromStringAndSize)  \
     X(Py_DecRef)                    \
@@ -55,6 +57,7 @@
     X(PyExc_RuntimeError)         \
     X(PyExc_SystemExit)           \
     X(PyExc_TypeError)            \
+    X(PyExc_UnicodeEncodeError)   \
     X(PyExc_ValueError)           \
     X(Py_Version)                 \
     X(_Py_NoneStruct)
@@ -102,8 +105,8 @@ void PrintPythonError();
 // A new str holding text; nullptr with a Python error set when it cannot be made.
 PyObject* NewPyText(const QString& text);
 
-// The characters of a str; no value, with a Python error set, when it has no UTF-8 form (a lone
-// surrogate).
+// The characters of a str, each lone surrogate half as U+FFFD; no value, with a Python error set,
+// only when the interpreter runs out of memory.
 std::optional<QString> PyTextValue(PyObject* text);
 
 // The file name the build found, e.g. "libpython3.11.so.1.0".

@@ -7,6 +7,7 @@
 #include "ui/curve_chart.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
+#include "ui/screen_placement.h"
 // The generated set-up code translates through UiTranslate.
 #include "ui/form_translation.h"
 #include "ui_main_form.h"
@@ -20,6 +21,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
@@ -210,7 +212,11 @@ QSlider* TMainForm::Trackbar(TTrackbar trackbar) const {
 }
 
 void TMainForm::MoveTo(int left, int top) {
-    move(left, top);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+    }
+    move(PlaceOnNearestScreen({left, top}, frameGeometry().size(), screens));
 }
 
 QRect TMainForm::FrameGeometry() const {

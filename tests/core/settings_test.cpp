@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,21 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesFifteenKeys) {
               "[Brightness]\nInterval=5\nBrightnessMax=85\nBrightnessMin=15\nBrightnessNor=25\nBatteryOption=0\n"
               "[GeoInfo]\nLat=0\nLong=0\nLoc=\nManual=0\n"
               "[Proxy]\nAutoProxy=1\nProxyServer=None\n");
+}
+
+// The query, the slot layout and the interval list all go by the value read. A spacing the list
+// does not offer held the panel at the lower limit all day while the list showed "5 Minutes".
+TEST_F(SettingsTest, AnIntervalTheListDoesNotOfferIsUsedAndWrittenBackAsFive) {
+    const std::pair<const char*, int> cases[] = {{"0", 5}, {"-5", 5},  {"1440", 5},  {"100000", 5}, {"25", 5},
+                                                 {"1", 5}, {"60", 60}, {"0x2D", 45}, {" 10 ", 10}};
+    for (const auto& [written, used] : cases) {
+        Put(QByteArray("[Brightness]\nInterval=") + written + "\n");
+        TAppState state = FreshState();
+        ReadSettings(FPath, state, QLocale::c());
+        EXPECT_EQ(state.CheckInterval, used) << written;
+        WriteSettings(FPath, state, QLocale::c());
+        EXPECT_TRUE(Get().contains("\nInterval=" + QByteArray::number(used) + "\n")) << written << Get().constData();
+    }
 }
 
 struct TReadRow {

@@ -174,10 +174,11 @@ TEST_F(DailyLifeTest, MidnightAsksForTheNewDaysCurve) {
 // The brightness keys (here: another process writing the simulated panel) set the panel 20 below
 // the slot; the next slot lands 20 below the curve, and the end puts back the start value.
 TEST_F(DailyLifeTest, TheUsersHandShiftsTheNextSlot) {
-    WriteSettings("[Brightness]\nInterval=1\nFadeMs=0\n");
+    WriteSettings("[Brightness]\nInterval=5\nFadeMs=0\n");
     QProcess process;
-    Start(process, Environment(QStringLiteral("2026-03-28 10:00:50")));
-    // One-minute slots alternating between 38 and 78: at 10:00 either may run.
+    Start(process, Environment(QStringLiteral("2026-03-28 10:04:50")));
+    // Five-minute slots alternating between 38 and 78: the 10:00 one (78) runs at the start, and
+    // the 10:05 one (38) may already follow on a slow start.
     QByteArray first;
     ASSERT_TRUE(WaitFor(process,
                         [&] {
@@ -190,7 +191,9 @@ TEST_F(DailyLifeTest, TheUsersHandShiftsTheNextSlot) {
     WriteAll(Path("panel"), PanelAt(high ? 58 : 18));
     ASSERT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("brightness set outside")); }))
         << qPrintable(Log());
-    // The next slot, whichever it is, comes 20 below its curve value.
+    // However long that took, the clock goes to just before the 10:10 slot. The next slot, that one
+    // or 10:05 when its tick came after the change, lands 20 below its curve value.
+    SetClock(QStringLiteral("2026-03-28 10:09:55"));
     const QRegularExpression slotLine(QStringLiteral("slot (\\d+) of \\d+: (\\d+)%"));
     int slot = -1;
     int applied = -1;
@@ -207,7 +210,7 @@ TEST_F(DailyLifeTest, TheUsersHandShiftsTheNextSlot) {
             return match.hasMatch();
         },
         70000))
-        << qPrintable(Log());  // a slow start on a busy machine may miss one minute's slot
+        << qPrintable(Log());  // a start so slow that 10:05 came first waits for the tick armed a minute ahead
     EXPECT_EQ(applied, 38 + slot % 2 * 40 - 20) << qPrintable(Log());
     EXPECT_TRUE(WaitFor(process, [&] { return Panel() == PanelAt(applied); })) << Panel().constData();
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());

@@ -1,5 +1,6 @@
-// End-to-end runs of the real program: start and end, the hand-over to a running one, the
-// installed program, an unwritable settings file, and the window on a private X server.
+// End-to-end runs of the real program: start and end, text and settings it cannot take as they
+// are, the hand-over to a running one, the installed program, an unwritable settings file, and the
+// window on a private X server.
 #include "e2e/program_run.h"
 #include "fakes/private_bus.h"
 #include "fakes/private_x_server.h"
@@ -95,6 +96,52 @@ TEST_F(ProgramRunTest, AManualLocationOutlastsARestart) {
     EXPECT_EQ(settings[QStringLiteral("GeoInfo/Manual")], QStringLiteral("1")) << written.constData();
     EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Lat")].toFloat(), -33.87f) << written.constData();
     EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Long")].toFloat(), 151.21f) << written.constData();
+}
+
+// A location service that answers with half a character in the place ("\ud800" in its JSON) costs
+// neither the day's curve nor the place: the half becomes the replacement character.
+TEST_F(ProgramRunTest, HalfACharacterInThePlaceCostsNeitherTheCurveNorThePlace) {
+    QByteArray script(Script);
+    ASSERT_TRUE(script.contains("\"Testville\""));
+    WriteAll(Path("geoapi.py"), script.replace("\"Testville\"", "\"Test\\ud800ville\""));
+    QProcess process;
+    Start(process, Environment());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("GeoInfo/Loc")],
+              QStringLiteral("Test") + QChar(QChar::ReplacementCharacter) + QStringLiteral("ville"));
+}
+
+// An interval the list does not offer, from a hand-edited settings file, runs as the "5 Minutes" the
+// list shows: the script is asked for 5-minute slots, the slot of this minute reaches the panel,
+// and 5 is written back. The script puts sunrise five minutes ago whatever it is asked.
+TEST_F(ProgramRunTest, AnIntervalTheListDoesNotOfferRunsAsFiveMinutes) {
+    WriteAll(Path("geoapi.py"), R"(import datetime, __main__
+def QueryInfo(**kwargs):
+    with open("intervals", "a") as f:
+        f.write("%d\n" % kwargs["interval"])
+    now = datetime.datetime.now().replace(second=0, microsecond=0)
+    rise = now - datetime.timedelta(minutes=5)
+    sets = now + datetime.timedelta(hours=2)
+    __main__.UpdateData(48.5, 9.25, "Testville", [str((now.date().isoformat(), rise.strftime("%H:%M:%S.%f"),
+                                                       sets.strftime("%H:%M:%S.%f")))])
+    __main__.UpdateCurve([37] * 12)
+)");
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    for (const char* interval : {"0", "-5", "1440", "100000"}) {
+        SCOPED_TRACE(interval);
+        WriteAll(Path("panel"), PanelAtStart);
+        WriteAll(Path("settings/daylume.ini"), QByteArray("[Brightness]\nInterval=") + interval + "\n");
+        QFile::remove(Path("intervals"));
+        QProcess process;
+        Start(process, Environment());
+        EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
+            << Panel().constData() << qPrintable(Log());
+        EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+        EXPECT_EQ(ReadAll(Path("intervals")), "5\n");
+        EXPECT_EQ(ReadIni(Path("settings/daylume.ini"))[QStringLiteral("Brightness/Interval")], QStringLiteral("5"));
+    }
 }
 
 // One Daylume per session: a second start hands its desktop action (or just a "show the window") to

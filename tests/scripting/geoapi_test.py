@@ -469,10 +469,29 @@ class LocationLookupTest(HostTestCase):
             ({"latitude": "-33.87", "longitude": "151.21", "country_name": "Australia"},
              (-33.87, 151.21, "Australia")),
             ({"latitude": 1.5, "longitude": 2.5, "city": None}, (1.5, 2.5, "")),
+            # Half a character has no UTF-8 form: Daylume could not take the place text at all.
+            ({"latitude": 1.5, "longitude": 2.5, "city": "\ud800ville", "country_name": "Tes\udfff"},
+             (1.5, 2.5, "\ufffdville, Tes\ufffd")),
         ]
         for answer, expected in cases:
             with self.subTest(answer=answer):
                 self.assertEqual(geoapi.parse_geoip_answer(json.dumps(answer).encode()), expected)
+
+    def test_half_a_character_in_the_answer_costs_neither_the_table_nor_the_curve(self):
+        os.environ["DAYLUME_GEOIP_URL"] = self.url
+        self.server.answer = (200, b'{"latitude": 52.5196, "longitude": 13.4069, "city": "Berl\\ud800n", '
+                                   b'"country_name": "Germany"}', 0)
+        (lat, lon, place, rows), curve = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
+        self.assertEqual(place, "Berl\ufffdn, Germany")
+        self.assertEqual(rows, geoapi.sun_rows(self.today, 52.5196, 13.4069))
+        self.assertEqual(curve, geoapi.brightness_curve(self.today, 52.5196, 13.4069, 5, 15, 85))
+        self.assertTrue(curve)
+
+        # A reason that cannot be printed as it stands still gives its one line.
+        self.server.answer = (200, b'{"error": true, "reason": "\\udc80"}', 0)
+        (_, _, place, _), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
+        self.assertEqual(place, "Munich, Germany")
+        self.assertIn("(\ufffd)", self.printed)
 
     def test_failed_lookup_falls_back_to_the_last_location(self):
         os.environ["DAYLUME_GEOIP_URL"] = self.url
@@ -596,6 +615,8 @@ class TimeZoneFallbackTest(HostTestCase):
         for zone in ("Berlin", "Sydney", "New_York"):
             open(os.path.join(zoneinfo, "Test", zone), "w").close()
         os.symlink("../Test/Sydney", os.path.join(zoneinfo, "Old", "Alias"))
+        # A name whose byte 0xff is no UTF-8: Python reads it back as half a character.
+        os.symlink("../Test/Sydney", os.path.join(zoneinfo, "Old", "Al\udcffias"))
         os.environ["DAYLUME_ZONEINFO"] = zoneinfo
         os.environ["DAYLUME_GEOIP_URL"] = "http://127.0.0.1:%d/" % _closed_port()
         self.zoneinfo = zoneinfo
@@ -610,6 +631,7 @@ class TimeZoneFallbackTest(HostTestCase):
             (None, "Test/New_York\n", None, new_york, "Test/New_York"),
             (None, None, "Test/Sydney", sydney, "Test/Sydney"),
             ("Old/Alias", None, None, sydney, "Old/Alias"),
+            ("Old/Al\udcffias", None, None, sydney, "Old/Al\ufffdias"),
             ("CET-1CEST", "Test/Berlin\n", None, berlin, "Test/Berlin"),
             ("Nowhere/Zone", None, None, (0.0, 0.0), ""),
             (None, None, None, (0.0, 0.0), ""),

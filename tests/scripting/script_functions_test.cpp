@@ -163,6 +163,22 @@ TEST_F(ScriptFunctionsTest, UpdateDataRefusalsAndBadRows) {
     ExpectRow(state.SunTimes[1], TSunTime{});
 }
 
+// A location service may answer with half a character (a "\ud800" escape in its JSON). It has no UTF-8
+// form; refused, it would cost the day's table and curve.
+TEST_F(ScriptFunctionsTest, HalfACharacterReadsAsTheReplacementCharacter) {
+    const QString replaced = QStringLiteral("Test") + QChar(QChar::ReplacementCharacter) + QStringLiteral("ville");
+    EXPECT_EQ(Run(QStringLiteral("r = ('2013-07-25', '05:12:34.567890', '19:45:12.345678')\n"
+                                 "UpdateData(52.52, 13.405, 'Test\\ud800ville', [r])\n"
+                                 "UpdateCurve([40, '\\udc80', 60])\n"
+                                 "print('Test\\udfffville')")),
+              QStringList{replaced});
+    EXPECT_EQ(state.Geo.loc, replaced);
+    ASSERT_EQ(state.SunTimes.size(), 1u);
+    ExpectRow(state.SunTimes[0], July25());
+    // The half alone is no number, like any other text.
+    EXPECT_EQ(state.CurveValues, (std::vector<std::uint8_t>{40, 25, 60}));
+}
+
 // Each function called with arguments it would otherwise accept, so that only the refusal can fail it.
 constexpr const char* EveryFunction[] = {
     "GetGeoData()",    "GetSunriseSunset()", "GetBrightnessCurve()", "GetBrightnessLevel()",

@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -113,9 +116,9 @@ TEST_F(MainFormTest, APanelWithoutLevelsDisablesTheTrackbarsAndKeepsTheLimits) {
 
 TEST_F(MainFormTest, SettingsShapeTheWindow) {
     Create("[Brightness]\nInterval=25\nBatteryOption=1\n");
-    // 25 minutes is no entry: the list shows the first one and the curve keeps 25-minute slots.
+    // 25 minutes is no entry: the list shows "5 Minutes", and 5 is what the curve uses.
     EXPECT_EQ(Control<QComboBox>("cbbCheckIntervalUnit")->currentIndex(), 0);
-    EXPECT_EQ(state.CheckInterval, 25);
+    EXPECT_EQ(state.CheckInterval, 5);
     EXPECT_TRUE(Control<QRadioButton>("grpBatteryItem1")->isChecked());
     EXPECT_FALSE(Control<QGroupBox>("grpTest")->isVisible());
     EXPECT_FALSE(Control<QLineEdit>("edLocationLat")->isEnabled());
@@ -130,6 +133,40 @@ TEST_F(MainFormTest, SettingsShapeTheWindow) {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A window the user left on the screen stays there; one that would lie outside it (a screen
+// unplugged since, a hand-edited file) is brought onto it, and that place is written back.
+TEST_F(MainFormTest, AWindowOutsideTheScreenComesOntoIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        int left;
+        int top;
+        bool kept;
+    };
+    for (const Case& c : {Case{30, 40, true}, Case{-100, -20, true}, Case{100000, -100000, false},
+                          Case{std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), false}}) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+        form.reset();
+        app.reset();
+        Create(QStringLiteral("[Application]\nPoxX=%1\nPoxY=%2\n").arg(c.left).arg(c.top).toUtf8());
+        const QRect frame = form->frameGeometry();
+        if (c.kept) {
+            EXPECT_EQ(frame.topLeft(), QPoint(c.left, c.top));
+        } else {
+            ASSERT_LE(frame.width(), screen.width());
+            ASSERT_LE(frame.height(), screen.height());
+            EXPECT_TRUE(screen.contains(frame)) << frame.x() << ", " << frame.y();
+            // Against the screen's nearest edges, not somewhere in the middle.
+            EXPECT_EQ(c.left > 0 ? frame.right() : frame.left(), c.left > 0 ? screen.right() : screen.left());
+            EXPECT_EQ(c.top > 0 ? frame.bottom() : frame.top(), c.top > 0 ? screen.bottom() : screen.top());
+        }
+        app->Destroy();
+        const QByteArray written = ReadFile(SettingsFile());
+        EXPECT_TRUE(written.contains("PoxX=" + QByteArray::number(frame.x()) +
+                                     "\nPoxY=" + QByteArray::number(frame.y()) + "\n"))
+            << written.constData();
+    }
 }
 
 TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
