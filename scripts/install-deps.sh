@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config clang-format
+    # the fuzz targets: clang and its libFuzzer runtime
+    clang libclang-rt-14-dev
     # toolkit, tray, D-Bus and network proxy
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
     # embedded interpreter (headers at build time, library at run time)

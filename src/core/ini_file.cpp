@@ -143,23 +143,48 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
         if (!decoder.hasError()) {
             FEncoding = utf8Bom ? Encoding::Utf8Bom : Encoding::Utf8;
         } else {
-            // Every byte is a Latin-1 character, so such a file is written back byte for byte.
-            FEncoding = Encoding::Latin1;
+            // Every byte is a Latin-1 character. The file is written back as UTF-8: written as
+            // Latin-1, bytes that happen to form UTF-8 would read back as other characters once the
+            // byte that made the file invalid UTF-8 is gone (a value written over it), and a
+            // character beyond Latin-1 could not be written at all.
+            FEncoding = Encoding::Utf8;
             text = QString::fromLatin1(bytes);
         }
     }
 
-    // The first line break decides the file's line ending; every line loses its own on reading.
+    // The first line break decides the ending of the lines the program adds.
     const qsizetype firstBreak = text.indexOf(u'\n');
     FCrLf = firstBreak > 0 && text.at(firstBreak - 1) == u'\r';
     // The last element holds what follows the last line break: empty when the file ends with one,
-    // so that joining the lines gives the file back.
+    // so that joining the lines with their endings gives the file back. Only the one CR right before
+    // a line feed belongs to the ending; a CR that ends the file is taken as the ending of the last
+    // line too, which keeps it out of the value read there.
     FLines = text.split(u'\n');
-    for (QString& line : FLines) {
+    FBreaks.reserve(FLines.size());
+    for (qsizetype i = 0; i < FLines.size(); ++i) {
+        const bool last = i + 1 == FLines.size();
+        QString& line = FLines[i];
         if (line.endsWith(u'\r')) {
             line.chop(1);
+            FBreaks.append(last ? QStringLiteral("\r") : QStringLiteral("\r\n"));
+        } else {
+            FBreaks.append(last ? QString() : QStringLiteral("\n"));
         }
     }
+}
+
+void TIniFile::InsertLine(qsizetype index, const QString& line) {
+    const QString lineBreak = FCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    if (index < FLines.size()) {
+        FLines.insert(index, line);
+        FBreaks.insert(index, lineBreak);
+        return;
+    }
+    // The last line gets a line break before the new one: a lone CR that ended the file becomes
+    // the start of a CR LF, so that no byte of the file is dropped.
+    FBreaks.last() = FBreaks.last().isEmpty() ? lineBreak : QStringLiteral("\r\n");
+    FLines.append(line);
+    FBreaks.append(QString());
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -218,17 +243,18 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 
     const TKeyPlace place = FindKey(FLines, section, key);
     if (place.line >= 0) {
+        // The line keeps its ending.
         FLines[place.line] = keyLine;
     } else if (place.header >= 0) {
-        FLines.insert(place.lastFilled + 1, keyLine);
+        InsertLine(place.lastFilled + 1, keyLine);
     } else {
         // New sections go at the end, before the empty remainder that stands for the final line
         // break; a file without a final line break gets one before the new section.
         if (!FLines.last().isEmpty()) {
-            FLines.append(QString());
+            InsertLine(FLines.size(), QString());
         }
-        FLines.insert(FLines.size() - 1, u'[' + section + u']');
-        FLines.insert(FLines.size() - 1, keyLine);
+        InsertLine(FLines.size() - 1, u'[' + section + u']');
+        InsertLine(FLines.size() - 1, keyLine);
     }
 }
 
@@ -265,7 +291,11 @@ bool TIniFile::UpdateFile() {
         return false;
     }
 
-    const QString text = FLines.join(FCrLf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    QString text;
+    for (qsizetype i = 0; i < FLines.size(); ++i) {
+        text += FLines[i];
+        text += FBreaks[i];
+    }
     QByteArray bytes;
     switch (FEncoding) {
         case Encoding::Utf8:
@@ -282,10 +312,6 @@ bool TIniFile::UpdateFile() {
             bytes = encoder(text);
             break;
         }
-        case Encoding::Latin1:
-            // Characters beyond Latin-1 become "?", as they always did in such a file.
-            bytes = text.toLatin1();
-            break;
     }
 
     // A rename would replace a read-only file whenever its folder is writable; QSaveFile refuses to

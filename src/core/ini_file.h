@@ -20,8 +20,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcIni)
 //   kept as it was; a written key replaces its line, a new key is appended to its section, a new
 //   section is appended to the file;
 // - a file stored as UTF-16 with a byte-order mark stays UTF-16, a UTF-8 one stays UTF-8 (with its
-//   mark if it had one), a file that is not valid UTF-8 is taken as Latin-1 and stays Latin-1; a
-//   new file is UTF-8; the line ending of the file (CR LF or LF) is kept, new files use LF;
+//   mark if it had one), a file that is not valid UTF-8 is read as Latin-1 and written as UTF-8 (so
+//   that it reads back as the same text); a new file is UTF-8;
+// - every line keeps its own line ending (LF, CR LF, or at the end of the file none or a lone CR);
+//   lines the program adds take the ending of the file's first line break, LF in a new file;
 // - a file that is missing or cannot be read reads as empty.
 class TIniFile {
 public:
@@ -54,10 +56,18 @@ public:
     // content is never lost.
     bool UpdateFile();
 
+    // The file's lines as read and changed by the writes since, without their line endings; the last
+    // one holds what follows the last line break (empty when the file ends with one).
+    const QStringList& Lines() const { return FLines; }
+
 private:
+    // Adds a line before the one at index, or after the last one when index is the number of lines.
+    void InsertLine(qsizetype index, const QString& line);
+
     QString FFileName;
-    QStringList FLines;  // the file's lines without their line endings
-    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 } FEncoding = Encoding::Utf8;
-    bool FCrLf = false;
+    QStringList FLines;
+    QStringList FBreaks;  // the line ending after each line: "\n" or "\r\n"; after the last "" or "\r"
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE } FEncoding = Encoding::Utf8;
+    bool FCrLf = false;        // lines the program adds end with CR LF
     bool FUnreadable = false;  // the file exists but could not be read
 };

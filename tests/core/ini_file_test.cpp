@@ -200,12 +200,12 @@ INSTANTIATE_TEST_SUITE_P(IniEncodings, IniFileEncodingTest,
                                            TEncodingRow{"Utf8CrLf", QStringConverter::Utf8, "", "\r\n"},
                                            TEncodingRow{"Utf8Bom", QStringConverter::Utf8, "\xEF\xBB\xBF", "\n"},
                                            TEncodingRow{"Utf16LE", QStringConverter::Utf16LE, "\xFF\xFE", "\r\n"},
-                                           TEncodingRow{"Utf16BE", QStringConverter::Utf16BE, "\xFE\xFF", "\n"},
-                                           TEncodingRow{"Latin1", QStringConverter::Latin1, "", "\r\n"}),
+                                           TEncodingRow{"Utf16BE", QStringConverter::Utf16BE, "\xFE\xFF", "\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(IniFileTest, LatinOneFileWithBinaryBytesComesBackByteForByte) {
-    // Not valid UTF-8: read as Latin-1, so every byte of the untouched lines must survive.
+TEST_F(IniFileTest, LatinOneFileWithBinaryBytesReadsBackAsTheSameText) {
+    // Not valid UTF-8: read as Latin-1, so every byte of the untouched lines must survive as the
+    // character it was read as.
     QByteArray garbage;
     for (int i = 0; i < 256; ++i) {
         if (i != '\n' && i != '\r') {
@@ -216,8 +216,52 @@ TEST_F(IniFileTest, LatinOneFileWithBinaryBytesComesBackByteForByte) {
     TIniFile ini(Path());
     ini.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 1);
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Get(), "[S]\n" + garbage + "\nk=1\n");
+    EXPECT_EQ(Get(), "[S]\n" + QString::fromLatin1(garbage).toUtf8() + "\nk=1\n");
+    EXPECT_EQ(TIniFile(Path()).Lines(), ini.Lines());
 }
+
+// ---- Round trips: what was read and written reads back the same, every line with its own ending ----
+
+struct TRoundTripRow {
+    const char* name;
+    QByteArray before;
+    QString value;  // written to [S] k
+    QByteArray after;
+};
+
+void PrintTo(const TRoundTripRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class IniFileRoundTripTest : public IniFileTest, public ::testing::WithParamInterface<TRoundTripRow> {};
+
+TEST_P(IniFileRoundTripTest, WrittenFileReadsBackAsItWasInMemory) {
+    const TRoundTripRow& row = GetParam();
+    Put(row.before);
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), row.value);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), row.after);
+    EXPECT_EQ(TIniFile(Path()).Lines(), ini.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniRoundTrips, IniFileRoundTripTest,
+    ::testing::Values(
+        // Without the \xFF the rest is valid UTF-8, which must not turn "Ã©" into "é".
+        TRoundTripRow{"LatinOneWrittenAsUtf8", "[S]\nx=\xC3\xA9\nk=\xFF\n", "1", "[S]\nx=\xC3\x83\xC2\xA9\nk=1\n"},
+        TRoundTripRow{"LatinOneTakesAnyCharacter", "[S]\r\nplace=Z\xFCrich\r\n", "\u0141\u00F3d\u017A",
+                      "[S]\r\nplace=Z\xC3\xBCrich\r\nk=\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA\r\n"},
+        TRoundTripRow{"CrLfLineInLfFileKept", "[S]\nx=a\r\nk=0\n", "1", "[S]\nx=a\r\nk=1\n"},
+        TRoundTripRow{"CrBeforeCrLfInLfFileKept", "[S]\nx=a\r\r\nk=0\n", "1", "[S]\nx=a\r\r\nk=1\n"},
+        TRoundTripRow{"LfLinesInCrLfFileKept", "[S]\r\nx=a\nk=0\r\n\n", "1", "[S]\r\nx=a\nk=1\r\n\n"},
+        TRoundTripRow{"TrailingCrKept", "[S]\nk=0\nx=a\r", "1", "[S]\nk=1\nx=a\r"},
+        TRoundTripRow{"ReplacedLastLineKeepsTrailingCr", "[S]\r\nk=0\r", "1", "[S]\r\nk=1\r"},
+        TRoundTripRow{"TrailingCrCompletedBeforeAddedLine", "[S]\nx=a\r", "1", "[S]\nx=a\r\nk=1"},
+        TRoundTripRow{"AddedLineTakesFirstLineBreak", "[S]\r\nx=a\n", "1", "[S]\r\nx=a\nk=1\r\n"},
+        TRoundTripRow{"AddedSectionAfterTrailingCr", "[T]\nx=a\r", "1", "[T]\nx=a\r\n[S]\nk=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Numbers ----
 
