@@ -131,10 +131,12 @@ bool TPythonEngine::InstallInterrupt() {
     }
     py.Py_DecRef(result);
     const pthread_t thread = ::pthread_self();
-    FWatchdog = std::make_unique<TScriptWatchdog>([thread](bool escalate) {
-        gEscalate.store(escalate);
-        ::pthread_kill(thread, InterruptSignal);
-    });
+    FWatchdog = std::make_unique<TScriptWatchdog>(
+        [thread](bool escalate) {
+            gEscalate.store(escalate);
+            ::pthread_kill(thread, InterruptSignal);
+        },
+        TScriptWatchdog::TStopRequests::Answered);
     return true;
 }
 

@@ -13,14 +13,14 @@ namespace {
 // What a signal handler touches: lock-free atomics and a semaphore that is never destroyed, so a
 // signal arriving while a watchdog goes away finds nothing freed.
 std::atomic<unsigned> gStopRequests{0};
-std::atomic<bool> gWakeReady{false};
-sem_t gWake;
-std::once_flag gWakeMade;
+std::atomic<bool> gStopWakeReady{false};
+sem_t gStopWake;
+std::once_flag gStopWakeMade;
 
 // Waits until the watchdog is woken, or until when when given.
-void WaitForWake(std::optional<TScriptWatchdog::Clock::time_point> when) {
+void WaitForWake(sem_t* wake, std::optional<TScriptWatchdog::Clock::time_point> when) {
     if (!when) {
-        while (::sem_wait(&gWake) != 0 && errno == EINTR) {
+        while (::sem_wait(wake) != 0 && errno == EINTR) {
         }
         return;
     }
@@ -33,18 +33,23 @@ void WaitForWake(std::optional<TScriptWatchdog::Clock::time_point> when) {
     const long long total = deadline.tv_nsec + nanoseconds % NanosecondsPerSecond;
     deadline.tv_sec += static_cast<time_t>(nanoseconds / NanosecondsPerSecond + total / NanosecondsPerSecond);
     deadline.tv_nsec = static_cast<long>(total % NanosecondsPerSecond);
-    while (::sem_clockwait(&gWake, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+    while (::sem_clockwait(wake, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
     }
 }
 
 }  // namespace
 
-TScriptWatchdog::TScriptWatchdog(std::function<void(bool)> interrupt)
-    : FInterrupt(std::move(interrupt)), FStopRequestsAtStart(gStopRequests.load()) {
-    std::call_once(gWakeMade, [] {
-        ::sem_init(&gWake, 0, 0);
-        gWakeReady.store(true);
-    });
+TScriptWatchdog::TScriptWatchdog(std::function<void(bool)> interrupt, TStopRequests stopRequests)
+    : FInterrupt(std::move(interrupt)), FAnswersStops(stopRequests == TStopRequests::Answered), FWake(&FOwnWake) {
+    ::sem_init(&FOwnWake, 0, 0);
+    if (FAnswersStops) {
+        std::call_once(gStopWakeMade, [] {
+            ::sem_init(&gStopWake, 0, 0);
+            gStopWakeReady.store(true);
+        });
+        FWake = &gStopWake;
+    }
+    FStopRequestsAtStart = StopRequests();
     FThread = std::thread([this] { Watch(); });
 }
 
@@ -55,6 +60,7 @@ TScriptWatchdog::~TScriptWatchdog() {
     }
     Wake();
     FThread.join();
+    ::sem_destroy(&FOwnWake);
 }
 
 TScriptWatchdog::TCall TScriptWatchdog::Arm(std::chrono::milliseconds bound, TMode mode) {
@@ -66,7 +72,7 @@ TScriptWatchdog::TCall TScriptWatchdog::Arm(std::chrono::milliseconds bound, TMo
         FCall.Armed = true;
         FCall.Escalates = mode == TMode::Call;
         FCall.Deadline = Clock::now() + bound;
-        FCall.StopRequestsAtArm = mode == TMode::Call ? FStopRequestsAtStart : gStopRequests.load();
+        FCall.StopRequestsAtArm = mode == TMode::Call ? FStopRequestsAtStart : StopRequests();
     }
     Wake();
     return outer;
@@ -103,19 +109,23 @@ void TScriptWatchdog::Resume() {
     Wake();
 }
 
+unsigned TScriptWatchdog::StopRequests() const {
+    return FAnswersStops ? gStopRequests.load() : 0;
+}
+
 bool TScriptWatchdog::StopRequested() const {
-    return gStopRequests.load() != FStopRequestsAtStart;
+    return StopRequests() != FStopRequestsAtStart;
 }
 
 void TScriptWatchdog::RequestStop() noexcept {
     gStopRequests.fetch_add(1);
-    Wake();
+    if (gStopWakeReady.load()) {
+        ::sem_post(&gStopWake);
+    }
 }
 
-void TScriptWatchdog::Wake() noexcept {
-    if (gWakeReady.load()) {
-        ::sem_post(&gWake);
-    }
+void TScriptWatchdog::Wake() {
+    ::sem_post(FWake);
 }
 
 void TScriptWatchdog::Watch() {
@@ -125,7 +135,7 @@ void TScriptWatchdog::Watch() {
         if (FCall.Armed && !FCall.Paused) {
             const Clock::time_point now = Clock::now();
             if (FCall.Stop == TStop::None) {
-                const bool stopRequested = gStopRequests.load() != FCall.StopRequestsAtArm;
+                const bool stopRequested = StopRequests() != FCall.StopRequestsAtArm;
                 if (stopRequested || now >= FCall.Deadline) {
                     FCall.Stop = stopRequested ? TStop::Request : TStop::Bound;
                     FCall.LastInterrupt = now;
@@ -139,7 +149,7 @@ void TScriptWatchdog::Watch() {
             next = FCall.Stop == TStop::None ? FCall.Deadline : FCall.LastInterrupt + RepeatEvery;
         }
         lock.unlock();
-        WaitForWake(next);
+        WaitForWake(FWake, next);
         lock.lock();
     }
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include <semaphore.h>
+
 // Keeps a script call from holding the interpreter's thread for good. The thread that runs the
 // scripts cannot look at a clock while a script runs, so a thread of the watchdog's own does it:
 // once an armed call has run past its bound, or the program has been asked to end, it runs the
@@ -43,10 +45,13 @@ public:
 
     static constexpr std::chrono::seconds RepeatEvery{1};
 
+    // Whether RequestStop reaches this watchdog. One at a time may answer: the interpreter's.
+    enum class TStopRequests { Answered, Ignored };
+
     // interrupt(escalate): escalate is false for the first interrupt of a call and true for the
     // later ones of a call armed in TMode::Call. It runs on the watchdog's thread while the call is
     // still armed: no Disarm can pass it.
-    explicit TScriptWatchdog(std::function<void(bool escalate)> interrupt);
+    TScriptWatchdog(std::function<void(bool escalate)> interrupt, TStopRequests stopRequests);
     ~TScriptWatchdog();
     TScriptWatchdog(const TScriptWatchdog&) = delete;
     TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
@@ -60,22 +65,27 @@ public:
     void Pause();
     void Resume();
 
-    // Whether RequestStop has been called since this watchdog was made.
+    // Whether RequestStop has been called since this watchdog was made (never, for one that
+    // ignores stop requests).
     bool StopRequested() const;
 
     // The program is to end: the call running now is interrupted at once. Async-signal-safe (a
-    // signal handler calls it); it reaches every watchdog, there being one interpreter.
+    // signal handler calls it).
     static void RequestStop() noexcept;
 
 private:
     void Watch();
+    unsigned StopRequests() const;
     // Wakes the watchdog's thread to look at the call again.
-    static void Wake() noexcept;
+    void Wake();
 
     std::function<void(bool)> FInterrupt;
+    bool FAnswersStops;
+    sem_t FOwnWake;
+    sem_t* FWake;  // FOwnWake, or for the one that answers stop requests the one RequestStop posts
     mutable std::mutex FMutex;
     TCall FCall;
     bool FQuit = false;
-    unsigned FStopRequestsAtStart;
+    unsigned FStopRequestsAtStart = 0;
     std::thread FThread;
 };
