@@ -56,8 +56,9 @@ public:
     TScriptWatchdog(const TScriptWatchdog&) = delete;
     TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
 
-    // Bounds the call that starts now. A call armed inside another (a script asking the user, whose
-    // answer runs a script of its own) has a bound of its own; the outer one is back on Disarm.
+    // Bounds the call that starts now. A call armed inside another (made while that one waits for
+    // the user's answer, say the midnight query under an open input box) has a bound of its own;
+    // the outer one is back, as it was, on Disarm.
     TCall Arm(std::chrono::milliseconds bound, TMode mode);
     TStop Disarm(const TCall& outer);
 
