@@ -13,6 +13,7 @@
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
+#include "scripting/script_watchdog.h"
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
 #include "ui/main_form.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
         options.Arguments = arguments;
         options.ModulePaths = ScriptModulePaths(executable, DataDirFor(executable));
         options.LibraryName = environment.value(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), DefaultPythonLibraryName());
+        options.CallBound = ScriptCallBound(environment);
         python = std::make_unique<TPython>(options);
     } catch (const EPythonLoadError& error) {
         qCWarning(lcScript, "%s", qUtf8Printable(error.Detail()));
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
     // After the interpreter, so that our handlers are the ones in place: SIGINT, SIGTERM and SIGHUP
     // close the window the normal way (panel restored, settings written).
     TUnixSignals signals({SIGINT, SIGTERM, SIGHUP});
+    // A script call keeps the event loop from hearing of the signal until it returns: it is
+    // interrupted at once.
+    signals.SetImmediateAction(&TScriptWatchdog::RequestStop);
 
     TSystemClock clock;
     TSystemProxySource proxy(LocationServiceUrl(environment));

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -14,12 +15,17 @@ Q_LOGGING_CATEGORY(lcSignals, "daylume.signals")
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+std::atomic<TUnixSignals::TImmediateAction> ImmediateAction{nullptr};
+static_assert(std::atomic<TUnixSignals::TImmediateAction>::is_always_lock_free);
 
 extern "C" void HandleSignal(int signalNumber) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     // Nothing but async-signal-safe calls here; a full pipe drops the extra signal, which is fine.
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &number, 1);
+    if (const TUnixSignals::TImmediateAction action = ImmediateAction.load()) {
+        action();
+    }
     errno = saved;
 }
 
@@ -46,6 +52,10 @@ TUnixSignals::~TUnixSignals() {
     // the pipe and ignored rather than killing the process half-way.
     delete FNotifier;
     FNotifier = nullptr;
+}
+
+void TUnixSignals::SetImmediateAction(TImmediateAction action) {
+    ImmediateAction.store(action);
 }
 
 void TUnixSignals::OnReadable() {

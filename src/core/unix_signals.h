@@ -17,6 +17,12 @@ public:
     explicit TUnixSignals(std::initializer_list<int> signals, QObject* parent = nullptr);
     ~TUnixSignals() override;
 
+    // Runs inside the handler, for what cannot wait until the event loop hears of the signal: the
+    // main thread may be busy elsewhere (a script call) and the event loop not running. It must be
+    // async-signal-safe. nullptr: none.
+    using TImmediateAction = void (*)() noexcept;
+    void SetImmediateAction(TImmediateAction action);
+
 Q_SIGNALS:
     void Received(int signalNumber);
 

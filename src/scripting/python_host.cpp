@@ -1,6 +1,7 @@
 #include "scripting/python_host.h"
 
 #include "core/paths.h"
+#include "core/translation.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 // The console the interpreter's streams write to; there is one interpreter, so one console.
 TConsoleIO* gConsole = nullptr;
+TPythonEngine* gEngine = nullptr;
 
 // write(message): a str is taken as it is, bytes are decoded as the user's locale does, anything
 // else is ignored.
@@ -37,9 +39,17 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
     return py.NewNone();
 }
 
-// readline(): one line from the user, without its line feed; "" when the user gave none.
+// readline(): one line from the user, without its line feed; "" when the user gave none. However
+// long the user takes to answer, that is not the script running too long.
 PyObject* ConsoleReadLine(PyObject*, PyObject*) {
-    return NewPyText(gConsole != nullptr ? gConsole->ReadLine() : QString());
+    if (gEngine != nullptr) {
+        gEngine->PauseBound();
+    }
+    const QString line = gConsole != nullptr ? gConsole->ReadLine() : QString();
+    if (gEngine != nullptr) {
+        gEngine->ResumeBound();
+    }
+    return NewPyText(line);
 }
 
 PyMethodDef gConsoleMethods[] = {
@@ -126,8 +136,15 @@ QStringList ScriptModulePaths(const QString& executablePath, const QString& inst
     return paths;
 }
 
+std::chrono::milliseconds ScriptCallBound(const QProcessEnvironment& environment) {
+    bool ok = false;
+    const qlonglong ms = environment.value(QStringLiteral("DAYLUME_SCRIPT_TIMEOUT_MS")).toLongLong(&ok);
+    return ok && ms > 0 ? std::chrono::milliseconds(ms) : TPythonEngine::DefaultCallBound;
+}
+
 TPython::TPython(const TOptions& options) : FGUIIO(std::make_unique<TConsoleIO>()) {
     FEngine = std::make_unique<TPythonEngine>(options.LibraryName);
+    FEngine->SetCallBound(options.CallBound);
     FModuleName = AppNameFromExecutable(options.ExecutablePath);
     FModuleNameUtf8 = FModuleName.toUtf8();
 
@@ -137,6 +154,7 @@ TPython::TPython(const TOptions& options) : FGUIIO(std::make_unique<TConsoleIO>(
         return;
     }
     gConsole = FGUIIO.get();
+    gEngine = FEngine.get();
     RedirectStreams();
     RegisterModule();
 
@@ -159,6 +177,32 @@ TPython::~TPython() {
         FEngine->Finalize();
     }
     gConsole = nullptr;
+    gEngine = nullptr;
+}
+
+int TPython::Run(const QString& text) {
+    const int result = FEngine->RunString(text);
+    QString said;
+    switch (FEngine->LastStop()) {
+        case TPythonEngine::TStop::Bound:
+            said = Translate("The script call ran longer than %1 s and was stopped.")
+                       .arg(QString::number(static_cast<double>(FEngine->CallBound().count()) / 1000.0));
+            break;
+        case TPythonEngine::TStop::Closing:
+            said = Translate("The script call was stopped because Daylume is closing.");
+            break;
+        case TPythonEngine::TStop::NotRun:
+            // The program is on its way out; the console is about to go.
+            qCInfo(lcScript, "a script call was not started: Daylume is closing");
+            break;
+        case TPythonEngine::TStop::None:
+            break;
+    }
+    if (!said.isEmpty()) {
+        FGUIIO->Write(said + QLatin1Char('\n'));
+        qCWarning(lcScript, "%s", qUtf8Printable(said));
+    }
+    return result;
 }
 
 void TPython::RedirectStreams() {

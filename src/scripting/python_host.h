@@ -4,9 +4,11 @@
 #include "scripting/python_engine.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 struct _object;
@@ -23,6 +25,8 @@ public:
         QStringList Arguments;    // sys.argv after the program's path
         QStringList ModulePaths;  // put last on sys.path, in order
         QString LibraryName;      // the interpreter library to load
+        // How long one script call may run before it is interrupted.
+        std::chrono::milliseconds CallBound = TPythonEngine::DefaultCallBound;
     };
 
     // Loads and starts the interpreter, redirects its streams to GUIIO, registers the host module
@@ -45,8 +49,9 @@ public:
     bool FunctionsAdded() const { return FFunctionsAdded; }
     void SetFunctionsAdded() { FFunctionsAdded = true; }
 
-    // Runs source text in __main__ (see TPythonEngine::RunString).
-    int Run(const QString& text) { return FEngine->RunString(text); }
+    // Runs source text in __main__ (see TPythonEngine::RunString). A run that had to be
+    // interrupted says so on the console and in the log.
+    int Run(const QString& text);
 
 private:
     void RedirectStreams();
@@ -65,3 +70,7 @@ private:
 // The folders the host looks for scripts in, in order: the executable's own folder (a geoapi.py
 // placed there wins), then the installed data folder, when it exists and differs.
 QStringList ScriptModulePaths(const QString& executablePath, const QString& installedDataDir);
+
+// The bound on one script call: DAYLUME_SCRIPT_TIMEOUT_MS when it is a positive number of
+// milliseconds, else TPythonEngine::DefaultCallBound.
+std::chrono::milliseconds ScriptCallBound(const QProcessEnvironment& environment);

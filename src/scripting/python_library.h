@@ -22,6 +22,7 @@
     X(Py_PreInitialize)             \
     X(PyDict_New)                   \
     X(PyDict_SetItemString)         \
+    X(PyErr_CheckSignals)           \
     X(PyErr_Clear)                  \
     X(PyErr_Display)                \
     X(PyErr_ExceptionMatches)       \
@@ -29,6 +30,9 @@
     X(PyErr_NormalizeException)     \
     X(PyErr_Format)                 \
     X(PyErr_Print)                  \
+    X(PyErr_Restore)                \
+    X(PyErr_SetNone)                \
+    X(PyEval_SetTrace)              \
     X(PyFloat_FromDouble)           \
     X(PyImport_AddModule)           \
     X(PyImport_GetModuleDict)       \
@@ -54,6 +58,7 @@
     X(Py_IsInitialized)
 
 #define DAYLUME_PYTHON_OBJECTS(X) \
+    X(PyExc_KeyboardInterrupt)    \
     X(PyExc_RuntimeError)         \
     X(PyExc_SystemExit)           \
     X(PyExc_TypeError)            \

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -114,6 +116,73 @@ TEST_F(PythonHostTest, OtherThreadsNeitherAskTheUserNorReachTheProgram) {
               QStringList{QStringLiteral("['eof', 'refused']")});
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(view.shown.isEmpty());
+}
+
+// Script calls under a short bound; the host's own bound is back afterwards.
+class ScriptBoundTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        saved = ScriptHost().Engine().CallBound();
+        ScriptHost().Engine().SetCallBound(std::chrono::milliseconds(200));
+    }
+    void TearDown() override {
+        ScriptHost().Engine().SetCallBound(saved);
+        ScriptTest::TearDown();
+    }
+
+    std::chrono::milliseconds saved{};
+};
+
+struct HangCase {
+    const char* name;
+    const char* source;
+};
+
+class HangingCallTest : public ScriptBoundTest, public ::testing::WithParamInterface<HangCase> {};
+
+// Whatever the script waits in, and even when it catches the interrupt, the call ends with a
+// KeyboardInterrupt and a line that says why; the next call runs untouched.
+TEST_P(HangingCallTest, IsStoppedAtTheBoundAndTheNextCallRuns) {
+    const QStringList lines = Run(QString::fromUtf8(GetParam().source));
+    ASSERT_GE(lines.size(), 2) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("KeyboardInterrupt")) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(lines.last(), QStringLiteral("The script call ran longer than 0.2 s and was stopped."));
+    EXPECT_EQ(Run(QStringLiteral("print('next')")), QStringList{QStringLiteral("next")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hangs, HangingCallTest,
+    ::testing::Values(HangCase{"Computing", "while True: pass"}, HangCase{"Sleeping", "import time\ntime.sleep(3600)"},
+                      HangCase{"WaitingForAThread", "import threading\nthreading.Event().wait()"},
+                      HangCase{"WaitingForASocket", "import socket\na, b = socket.socketpair()\na.recv(1)"},
+                      HangCase{
+                          "CatchingEveryInterrupt",
+                          "import time\nwhile True:\n    try:\n        time.sleep(3600)\n    except:\n        pass"},
+                      HangCase{"CatchingInAFunctionWithFinally",
+                               "import time\n"
+                               "def f():\n    while True:\n        try:\n            time.sleep(3600)\n"
+                               "        except BaseException:\n            pass\n        finally:\n            x = 1\n"
+                               "f()"}),
+    [](const ::testing::TestParamInfo<HangCase>& info) { return info.param.name; });
+
+TEST_F(ScriptBoundTest, WaitingForTheUsersAnswerDoesNotCount) {
+    ScriptHost().GUIIO().SetInputHook([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return QStringLiteral("late");
+    });
+    EXPECT_EQ(Run(QStringLiteral("print(input())")), QStringList{QStringLiteral("late")});
+}
+
+// Calls that end about when their bound does: an interrupt sent as the call returns must not land
+// in the next call.
+TEST_F(ScriptBoundTest, NoInterruptOutlivesItsCall) {
+    for (int i = 0; i < 30; ++i) {
+        ScriptHost().Engine().SetCallBound(std::chrono::milliseconds(5));
+        Run(QStringLiteral("import time\nt = time.monotonic()\nwhile time.monotonic() - t < 0.005: pass"));
+        ScriptHost().Engine().SetCallBound(saved);
+        ASSERT_EQ(Run(QStringLiteral("print('next')")), QStringList{QStringLiteral("next")}) << "round " << i;
+    }
 }
 
 }  // namespace
