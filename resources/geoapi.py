@@ -77,7 +77,6 @@ interval below one minute counts as one minute.
 """
 
 import datetime as _dt
-import http.client
 import json
 import math
 import os
@@ -86,8 +85,6 @@ import reprlib
 import sys
 import threading
 import time
-import urllib.error
-import urllib.request
 from collections import namedtuple
 
 __all__ = ["QueryInfo"]
@@ -387,6 +384,7 @@ def parse_geoip_answer(body):
 
 def _opener(proxy):
     """A URL opener going through ``proxy`` ("host:port" or a URL), or straight out when None."""
+    import urllib.request
     if proxy:
         proxy = str(proxy).strip()
         if "://" not in proxy:
@@ -398,6 +396,9 @@ def _opener(proxy):
 
 def _fetch(url, proxy, timeout):
     """The service's answer body; ``timeout`` bounds each socket operation, not the whole fetch."""
+    import http.client
+    import urllib.error
+    import urllib.request
     try:
         request = urllib.request.Request(url, headers={"User-Agent": "Daylume", "Accept": "application/json"})
         with _opener(proxy).open(request, timeout=timeout) as answer:
@@ -422,6 +423,11 @@ def lookup_geoip(url, proxy=None, timeout=None):
     """
     if timeout is None:
         timeout = GEOIP_TIMEOUT
+    # The network modules (urllib, http.client and with them ssl) take a large part of the host's
+    # start-up time and several megabytes, and only a lookup needs them: they are loaded here, once,
+    # and before the clock of the fetch starts.
+    import http.client  # noqa: F401
+    import urllib.request  # noqa: F401
     outcome = []
 
     def fetch():
