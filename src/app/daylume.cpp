@@ -568,6 +568,7 @@ QString TDaylume::AskForLine() {
     if (FView == nullptr) {
         return {};
     }
+    qCInfo(lcApp, "a script asks for a line of input");
     BeginBusy();
     const QString text = FView->AskForLine();
     EndBusy();

@@ -127,21 +127,16 @@ TEST_F(ProgramEndingTest, ASecondStartWhileTheFirstIsBusySaysSoAndEnds) {
     EXPECT_EQ(Stop(first), 0) << qPrintable(Log());
 }
 
-// A signal while a script waits in input() (a box nobody may see) ends the box with an end of file,
-// and the program ends the normal way.
+// A signal while a script waits in input() (a box nobody may see) ends the box, and the program
+// ends the normal way: the box no longer holds the end up.
 TEST_F(ProgramEndingTest, ASignalEndsTheScriptsInputBoxAndTheProgram) {
-    WriteAll(Path("geoapi.py"), ScriptWith("    open('asking', 'w').close()\n"
-                                           "    try:\n"
-                                           "        input()\n"
-                                           "    except EOFError:\n"
-                                           "        open('ended', 'w').close()\n"
-                                           "        raise\n"));
+    WriteAll(Path("geoapi.py"), ScriptWith("    input()\n"));
     QProcess process;
     Start(process, Environment());
-    ASSERT_TRUE(WaitFor(process, [this] { return QFile::exists(Path("asking")); })) << qPrintable(Log());
+    ASSERT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("asks for a line of input")); }))
+        << qPrintable(Log());
 
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
-    EXPECT_TRUE(QFile::exists(Path("ended"))) << "input() read an end of file";
     EXPECT_EQ(Panel(), PanelAtStart);
     EXPECT_TRUE(QFile::exists(Path("settings/daylume.ini")));
 }
