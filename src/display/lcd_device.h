@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/change_notifier.h"
+
 #include <QString>
 
 #include <array>
@@ -22,7 +24,7 @@ using TBRIGHTNESSLIST = std::array<std::uint8_t, 256>;
 
 // The three requests the panel understands. Each may fail quietly: a failed request leaves the
 // caller's buffer as the caller filled it.
-class LcdDevice {
+class LcdDevice : public ChangeNotifier {
 public:
     virtual ~LcdDevice() = default;
 
@@ -51,7 +53,8 @@ public:
     // changed the panel since this program's last request. If so, fills shown with the values the
     // panel holds now, its policy naming the ones that changed (AC, DC or both), takes them as the
     // panel's own and returns true, so each change is told once. False while a write of ours is on
-    // its way. Asked four times a second, so it must be cheap.
+    // its way. Asked four times a second unless the device notifies its changes (then after each
+    // notice, and now and then), so it must be cheap.
     virtual bool PollOutsideChange(TBRIGHTNESS& shown) {
         (void)shown;
         return false;
@@ -65,4 +68,5 @@ public:
     int QuerySupportedBrightness(TBRIGHTNESSLIST&) override { return 0; }
     bool QueryDisplayBrightness(TBRIGHTNESS&) override { return false; }
     bool SetDisplayBrightness(const TBRIGHTNESS&) override { return false; }
+    bool NotifiesChanges() const override { return true; }  // nothing ever changes
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "display/change_notifier.h"
+
 // Whether the screen saver (or the screen locker standing in for it) is running.
-class ScreenSaverProbe {
+class ScreenSaverProbe : public ChangeNotifier {
 public:
     virtual ~ScreenSaverProbe() = default;
 
@@ -20,4 +22,5 @@ public:
 class TUnavailableScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return false; }
+    bool NotifiesChanges() const override { return true; }  // nothing ever changes
 };

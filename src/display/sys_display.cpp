@@ -3,11 +3,19 @@
 #include "display/display_log.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
 // Below this a step of a fade would not be seen, and the panel's driver would only be kept busy.
 constexpr int MinFadeStepMSecs = 16;
+
+// The watch's pace for backends that cannot tell their changes: a change shows within a quarter
+// of a second.
+constexpr int PollMSecs = 250;
+// Its pace when they all notify: only in case a notice was lost (a kernel event dropped, an X event
+// read by another user of a shared connection); each wake-up costs a laptop's battery.
+constexpr int NoticeBackstopMSecs = 5000;
 
 }  // namespace
 
@@ -34,13 +42,22 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
     connect(FFadeTimer, &QTimer::timeout, this, &TSysDisplay::FadeStep);
 
     FTimer = new QTimer(this);
-    FTimer->setInterval(250);
     FTimer->setTimerType(Qt::PreciseTimer);
     connect(FTimer, &QTimer::timeout, this, &TSysDisplay::CheckSystemState);
+    UpdateWatchInterval();
     FTimer->start();
+
+    for (ChangeNotifier* backend :
+         std::initializer_list<ChangeNotifier*>{FDevice.get(), FPower.get(), FScreenSaver.get()}) {
+        backend->SetChangeHandler([this] { ScheduleCheck(); });
+    }
 }
 
 TSysDisplay::~TSysDisplay() {
+    for (ChangeNotifier* backend :
+         std::initializer_list<ChangeNotifier*>{FDevice.get(), FPower.get(), FScreenSaver.get()}) {
+        backend->SetChangeHandler({});
+    }
     // The brightness put back below must be the last word, not a step of a fade.
     FFadeTimer->stop();
     if (FTimer) {
@@ -214,6 +231,31 @@ void TSysDisplay::SetInScreenSaver(bool value) {
     if (!value) {
         Q_EMIT ScreenSaverEnded();
     }
+}
+
+void TSysDisplay::SetWatchOutside(bool value) {
+    FWatchOutside = value;
+    UpdateWatchInterval();
+}
+
+void TSysDisplay::UpdateWatchInterval() {
+    const bool notified =
+        FPower->NotifiesChanges() && FScreenSaver->NotifiesChanges() && (!FWatchOutside || FDevice->NotifiesChanges());
+    FTimer->setInterval(notified ? NoticeBackstopMSecs : PollMSecs);
+}
+
+void TSysDisplay::ScheduleCheck() {
+    if (FCheckScheduled) {
+        return;
+    }
+    FCheckScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FCheckScheduled = false;
+            CheckSystemState();
+        },
+        Qt::QueuedConnection);
 }
 
 void TSysDisplay::CheckSystemState() {

@@ -16,9 +16,12 @@
 #include <vector>
 
 // The program's only way to the panel: its brightness levels, its mains (AC) and battery (DC)
-// brightness, the limits the rest of the program shares, the power source and screen-saver watch
-// (four times a second), and the brightness and gamma ramp found at start, which are put back when
-// the component goes.
+// brightness, the limits the rest of the program shares, the power source and screen-saver watch,
+// and the brightness and gamma ramp found at start, which are put back when the component goes.
+//
+// The watch asks the backends four times a second, unless every backend it needs notifies its
+// changes (a kernel event, a bus signal): then it asks right after each notice and otherwise only
+// every few seconds, in case a notice was lost, and the program does not wake in between.
 //
 // Brightness values are percentages in a byte and are sent as given: this component neither clamps
 // them to 0..100 nor snaps them to a supported level. Device requests fail quietly: a panel that
@@ -83,7 +86,9 @@ public:
 
     // Whether the watch looks for changes of the panel made outside the program (ChangedOutside).
     bool WatchOutside() const { return FWatchOutside; }
-    void SetWatchOutside(bool value) { FWatchOutside = value; }
+    void SetWatchOutside(bool value);
+    // How often the watch asks the backends when no notice comes.
+    int WatchIntervalMSecs() const { return FTimer->interval(); }
     std::uint8_t DCBrightness();
     void SetDCBrightness(std::uint8_t value) override;
 
@@ -114,8 +119,8 @@ public:
     void SetStandInPanel(bool value) { FStandInPanel = value; }
 
 public Q_SLOTS:
-    // The 250 ms watch: power source, screen saver, then (with WatchOutside) a change of the panel
-    // made outside the program.
+    // The watch: power source, screen saver, then (with WatchOutside) a change of the panel made
+    // outside the program.
     void CheckSystemState();
 
 Q_SIGNALS:
@@ -128,6 +133,10 @@ Q_SIGNALS:
 private:
     void CheckPowerSource();
     void CheckOutsideChange();
+    // A backend heard of a change: the watch runs once the event loop is back, however many
+    // notices came meanwhile.
+    void ScheduleCheck();
+    void UpdateWatchInterval();
     void FadeStep();
     TBRIGHTNESS GetSysBrightness();
     void SetSysBrightness(const TBRIGHTNESS& value);
@@ -152,6 +161,7 @@ private:
     TBRIGHTNESSLIST _SysBrightnessList{};
     std::int32_t _SysBrightnessListCount = 0;
     QTimer* FTimer = nullptr;
+    bool FCheckScheduled = false;
     // The values last asked of the panel (written, or found there), for telling a change made
     // outside the program from ours.
     std::uint8_t FRequestedAC = 0;

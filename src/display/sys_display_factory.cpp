@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,6 +31,8 @@ struct TBackendSetup {
     QDBusConnection SystemBus;
     TXConnection* XConnection = nullptr;
     bool StandInPanel = false;  // the simulated panel took the place of a missing backlight
+    // Backends made for the running program listen for their changes (they need its event loop).
+    bool ListenForEvents = false;
 };
 
 // One backend of an interface: whether it can serve on this machine, and how to make it.
@@ -93,6 +96,10 @@ QString SysfsRoot(const TBackendSetup& setup) {
     return setup.SysfsRoot.isEmpty() ? QStringLiteral("/sys") : setup.SysfsRoot;
 }
 
+bool IsRealSysfs(const TBackendSetup& setup) {
+    return QDir::cleanPath(SysfsRoot(setup)) == u"/sys";
+}
+
 QString BacklightDir(const TBackendSetup& setup) {
     return QDir::cleanPath(SysfsRoot(setup) + QStringLiteral("/class/backlight"));
 }
@@ -111,13 +118,21 @@ bool HasXDisplay(TBackendSetup& setup) {
 // ---------------------------------------------------------------------------------------------
 // The panel
 
+std::unique_ptr<LcdDevice> CreateWatchedSimulatedPanel(TBackendSetup& setup) {
+    auto panel = std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
+    if (setup.ListenForEvents) {
+        panel->ListenForChanges();
+    }
+    return panel;
+}
+
 bool SimulatedRequested(TBackendSetup& setup) {
     return setup.BacklightName == u"simulated";
 }
 
 std::unique_ptr<LcdDevice> CreateRequestedSimulatedPanel(TBackendSetup& setup) {
     qCInfo(lcDisplay) << "Simulated panel requested; its state lives in" << setup.SimulatedStateFile;
-    return std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
+    return CreateWatchedSimulatedPanel(setup);
 }
 
 bool HasBacklightDevices(TBackendSetup& setup) {
@@ -136,17 +151,22 @@ std::unique_ptr<LcdDevice> CreateSysfsBacklight(TBackendSetup& setup) {
     qCInfo(lcDisplay).noquote() << QStringLiteral("Backlight device %1").arg(chosen);
     // logind only ever sets devices under the real /sys. Under another root (a test's or a demo's
     // tree) it would set the machine's own panel of the same name, so there the file is written.
-    const bool realSysfs = QDir::cleanPath(SysfsRoot(setup)) == u"/sys";
-    return std::make_unique<TSysfsBacklight>(
+    const bool realSysfs = IsRealSysfs(setup);
+    auto backlight = std::make_unique<TSysfsBacklight>(
         QDir(backlightDir).filePath(chosen),
         realSysfs ? setup.SystemBus : QDBusConnection(QStringLiteral("daylume-no-bus")));
+    // Only the real tree's files have the kernel behind them to announce their changes.
+    if (realSysfs && setup.ListenForEvents) {
+        backlight->ListenForKernelEvents();
+    }
+    return backlight;
 }
 
 std::unique_ptr<LcdDevice> CreateSimulatedPanel(TBackendSetup& setup) {
     qCInfo(lcDisplay).noquote()
         << QStringLiteral("No backlight device under %1; using the simulated panel").arg(BacklightDir(setup));
     setup.StandInPanel = true;
-    return std::make_unique<TSimulatedLcdDevice>(setup.SimulatedStateFile);
+    return CreateWatchedSimulatedPanel(setup);
 }
 
 const TBackendEntry<LcdDevice> PanelBackends[] = {
@@ -162,7 +182,11 @@ const TBackendEntry<LcdDevice> PanelBackends[] = {
 // the state. Probes come and go while the program runs (a screen saver that starts after login).
 class TScreenSaverChain final : public ScreenSaverProbe {
 public:
-    explicit TScreenSaverChain(std::vector<std::unique_ptr<ScreenSaverProbe>> probes) : FProbes(std::move(probes)) {}
+    explicit TScreenSaverChain(std::vector<std::unique_ptr<ScreenSaverProbe>> probes) : FProbes(std::move(probes)) {
+        for (const std::unique_ptr<ScreenSaverProbe>& probe : FProbes) {
+            probe->SetChangeHandler([this] { NotifyChange(); });
+        }
+    }
 
     bool Running() override {
         for (const std::unique_ptr<ScreenSaverProbe>& probe : FProbes) {
@@ -171,6 +195,11 @@ public:
             }
         }
         return false;
+    }
+
+    bool NotifiesChanges() const override {
+        return std::all_of(FProbes.begin(), FProbes.end(),
+                           [](const std::unique_ptr<ScreenSaverProbe>& probe) { return probe->NotifiesChanges(); });
     }
 
 private:
@@ -242,9 +271,14 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
                         StateFileOrDefault(environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE"))),
                         QDBusConnection::systemBus()};
 
+    setup.ListenForEvents = true;
+
     std::unique_ptr<LcdDevice> device = CreateFirstAvailable(PanelBackends, setup);
     // One backend: a machine without a power-supply folder is a desktop and runs on mains.
     auto power = std::make_unique<TSysfsPowerSource>(sysfsRoot);
+    if (IsRealSysfs(setup)) {
+        power->ListenForKernelEvents();
+    }
     std::unique_ptr<ScreenSaverProbe> screenSaver = CreateScreenSaverProbe(setup);
     std::unique_ptr<GammaRamp> gamma = CreateFirstAvailable(GammaBackends, setup);
 

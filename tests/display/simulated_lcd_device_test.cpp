@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,33 @@ TEST_F(SimulatedLcdDeviceTest, ChangeWrittenByAnotherProcessIsToldOnce) {
     EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_BOTH);
     QFile::remove(FState);
     EXPECT_FALSE(device.PollOutsideChange(shown));
+}
+
+// With the folder watched, a write to the state file is noticed when it is made, in place or by a
+// rename over it; other files in the folder are not the panel's.
+TEST_F(SimulatedLcdDeviceTest, AWriteToTheStateFileIsNoticedWhenMade) {
+    const QString state = FDir.filePath(QStringLiteral("run/daylume-panel"));
+    TSimulatedLcdDevice device(state);
+    int notices = 0;
+    device.SetChangeHandler([&notices] { ++notices; });
+    ASSERT_TRUE(device.ListenForChanges()) << "the missing folder is made";
+    EXPECT_TRUE(device.NotifiesChanges());
+
+    WriteFile(state, "ac=35\ndc=40\n");
+    EXPECT_TRUE(QTest::qWaitFor([&notices] { return notices == 1; }, 2000));
+    const QString other = FDir.filePath(QStringLiteral("run/other"));
+    WriteFile(other, "ac=20\ndc=10\n");
+    ASSERT_TRUE(QFile::rename(state, FDir.filePath(QStringLiteral("run/old"))));
+    ASSERT_TRUE(QFile::rename(other, state));
+    EXPECT_TRUE(QTest::qWaitFor([&notices] { return notices == 2; }, 2000));
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucACBrightness, 20);
+    QTest::qWait(50);
+    EXPECT_EQ(notices, 2);
+
+    TSimulatedLcdDevice unwatched(FState);
+    EXPECT_FALSE(unwatched.NotifiesChanges());
 }
 
 struct StateFileCase {

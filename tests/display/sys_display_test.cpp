@@ -383,4 +383,50 @@ TEST_F(SysDisplayTest, CreationFindsTheBatteryAtOnce) {
     power.status = AC_LINE_ONLINE;
 }
 
+// Backends that tell their changes let the program sleep: the watch runs when one is told, once
+// however many notices come together, and otherwise only now and then. One backend that cannot
+// tell keeps the quick poll; the panel counts only while changes made outside are watched.
+TEST_F(SysDisplayTest, NoticesReplaceTheQuickPoll) {
+    struct TCase {
+        bool power, screenSaver, panel, watchOutside;
+        bool slow;
+    };
+    const TCase cases[] = {
+        {true, true, true, true, true},   {true, true, false, false, true}, {true, true, false, true, false},
+        {false, true, true, true, false}, {true, false, true, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.power << c.screenSaver << c.panel << c.watchOutside);
+        power.notifies = c.power;
+        screenSaver.notifies = c.screenSaver;
+        lcd.notifies = c.panel;
+        Create();
+        display->SetWatchOutside(c.watchOutside);
+        EXPECT_EQ(display->WatchIntervalMSecs() > 1000, c.slow);
+    }
+
+    power.notifies = screenSaver.notifies = lcd.notifies = true;
+    Create();
+    display->SetWatchOutside(true);
+    QSignalSpy changes(display.get(), &TSysDisplay::ChangedOutside);
+    const int asked = power.questions;
+    power.status = AC_LINE_OFFLINE;
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_DC, 60, 25};
+    power.Tell();
+    lcd.Tell();
+    screenSaver.Tell();
+    EXPECT_FALSE(display->InBattery()) << "not from inside the backend's own call";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(display->InBattery());
+    EXPECT_EQ(power.questions, asked + 1);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], (QList<QVariant>{25, 40, true}));
+
+    screenSaver.running = true;
+    screenSaver.Tell();
+    display.reset();  // a notice still queued goes with the component
+    QCoreApplication::processEvents();
+    screenSaver.Tell();  // and one after it reaches nobody
+}
+
 }  // namespace

@@ -67,6 +67,10 @@ public:
         return true;
     }
 
+    bool NotifiesChanges() const override { return notifies; }
+    void Tell() const { NotifyChange(); }
+
+    bool notifies = false;
     std::optional<TBRIGHTNESS> outside;
     int outsidePolls = 0;
     std::vector<std::uint8_t> levels{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
@@ -80,14 +84,26 @@ public:
 
 class FakePowerSource final : public PowerSource {
 public:
-    std::optional<std::uint8_t> ACLineStatus() override { return status; }
+    std::optional<std::uint8_t> ACLineStatus() override {
+        ++questions;
+        return status;
+    }
+    bool NotifiesChanges() const override { return notifies; }
+    void Tell() const { NotifyChange(); }
+
     std::optional<std::uint8_t> status = AC_LINE_ONLINE;
+    bool notifies = false;
+    int questions = 0;
 };
 
 class FakeScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return running; }
+    bool NotifiesChanges() const override { return notifies; }
+    void Tell() const { NotifyChange(); }
+
     bool running = false;
+    bool notifies = false;
 };
 
 class FakeGammaRamp final : public GammaRamp {
@@ -122,7 +138,11 @@ public:
 // after the component is gone.
 class BorrowedLcdDevice final : public LcdDevice {
 public:
-    explicit BorrowedLcdDevice(LcdDevice& target) : FTarget(target) {}
+    explicit BorrowedLcdDevice(LcdDevice& target) : FTarget(target) {
+        FTarget.SetChangeHandler([this] { NotifyChange(); });
+    }
+    ~BorrowedLcdDevice() override { FTarget.SetChangeHandler({}); }
+    bool NotifiesChanges() const override { return FTarget.NotifiesChanges(); }
     QString Name() const override { return FTarget.Name(); }
     int QuerySupportedBrightness(TBRIGHTNESSLIST& l) override { return FTarget.QuerySupportedBrightness(l); }
     bool QueryDisplayBrightness(TBRIGHTNESS& b) override { return FTarget.QueryDisplayBrightness(b); }
@@ -136,7 +156,11 @@ private:
 
 class BorrowedPowerSource final : public PowerSource {
 public:
-    explicit BorrowedPowerSource(PowerSource& target) : FTarget(target) {}
+    explicit BorrowedPowerSource(PowerSource& target) : FTarget(target) {
+        FTarget.SetChangeHandler([this] { NotifyChange(); });
+    }
+    ~BorrowedPowerSource() override { FTarget.SetChangeHandler({}); }
+    bool NotifiesChanges() const override { return FTarget.NotifiesChanges(); }
     std::optional<std::uint8_t> ACLineStatus() override { return FTarget.ACLineStatus(); }
 
 private:
@@ -145,7 +169,11 @@ private:
 
 class BorrowedScreenSaverProbe final : public ScreenSaverProbe {
 public:
-    explicit BorrowedScreenSaverProbe(ScreenSaverProbe& target) : FTarget(target) {}
+    explicit BorrowedScreenSaverProbe(ScreenSaverProbe& target) : FTarget(target) {
+        FTarget.SetChangeHandler([this] { NotifyChange(); });
+    }
+    ~BorrowedScreenSaverProbe() override { FTarget.SetChangeHandler({}); }
+    bool NotifiesChanges() const override { return FTarget.NotifiesChanges(); }
     bool Running() override { return FTarget.Running(); }
     bool Available() const override { return FTarget.Available(); }
 

@@ -86,6 +86,7 @@ void TDBusScreenSaverProbe::AskHasOwner(TService& service) {
         }
         service.HasOwner = reply.value();
         qCDebug(lcDisplay) << "Screen saver:" << service.Name << (service.HasOwner ? "is there" : "is not there");
+        NotifyChange();
     });
 }
 
@@ -123,6 +124,7 @@ void TDBusScreenSaverProbe::SetActive(TService& service, bool active, const char
         qCDebug(lcDisplay) << "Screen saver:" << service.Name << (active ? "active" : "inactive") << "by" << how;
     }
     service.Active = active;
+    NotifyChange();
 }
 
 void TDBusScreenSaverProbe::OnFreedesktopActiveChanged(bool active) {
@@ -152,5 +154,6 @@ void TDBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QSt
             ++service.Generation;
             SetActive(service, false, "owner leaving");
         }
+        NotifyChange();
     }
 }

@@ -27,6 +27,8 @@ public:
 
     // Whether one of the services is on the bus; when none is, another probe is used instead.
     bool Available() const override;
+    // Every answer and signal is told; a bus that is not there never changes anything.
+    bool NotifiesChanges() const override { return true; }
 
 private Q_SLOTS:
     void OnFreedesktopActiveChanged(bool active);

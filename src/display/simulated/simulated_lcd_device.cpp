@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSocketNotifier>
 
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -102,8 +105,58 @@ bool TSimulatedLcdDevice::SetDisplayBrightness(const TBRIGHTNESS& brightness) {
     return Save();
 }
 
+TSimulatedLcdDevice::~TSimulatedLcdDevice() {
+    FNotifier.reset();
+    if (FWatchFd >= 0) {
+        ::close(FWatchFd);
+    }
+}
+
+bool TSimulatedLcdDevice::ListenForChanges() {
+    const QFileInfo file(FStateFile);
+    // The folder, not the file: writers replace the file by renaming another over it.
+    const QString folder = file.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    FWatchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FWatchFd < 0 ||
+        ::inotify_add_watch(FWatchFd, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        qCInfo(lcDisplay) << "Simulated panel: its folder cannot be watched:" << std::strerror(errno);
+        if (FWatchFd >= 0) {
+            ::close(FWatchFd);
+            FWatchFd = -1;
+        }
+        return false;
+    }
+    FNotifier = std::make_unique<QSocketNotifier>(FWatchFd, QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { ReadWatchEvents(); });
+    return true;
+}
+
+void TSimulatedLcdDevice::ReadWatchEvents() {
+    const QByteArray name = QFile::encodeName(QFileInfo(FStateFile).fileName());
+    bool ours = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t size = ::read(FWatchFd, buffer, sizeof buffer);
+        if (size <= 0) {
+            break;  // EAGAIN: all read
+        }
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            ours = ours || (event->mask & IN_Q_OVERFLOW) != 0 ||
+                   (event->len > 0 && name == QByteArrayView(event->name, qstrnlen(event->name, event->len)));
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (ours) {
+        NotifyChange();
+    }
+}
+
 bool TSimulatedLcdDevice::PollOutsideChange(TBRIGHTNESS& shown) {
-    // Plain system calls and a small buffer: this runs four times a second. The file is replaced
+    // Plain system calls and a small buffer: this may run four times a second. The file is replaced
     // whole by every writer that renames, so it is opened afresh each time.
     const QByteArray path = QFile::encodeName(FStateFile);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);

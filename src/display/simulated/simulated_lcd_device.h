@@ -2,6 +2,10 @@
 
 #include "display/lcd_device.h"
 
+#include <memory>
+
+class QSocketNotifier;
+
 // A panel for machines without a backlight, for demonstrations and end-to-end tests. Levels 0, 10,
 // ..., 100. Its AC and DC values live in a small text file of the lines "ac=<percent>" and
 // "dc=<percent>", read when the panel is created (50 and 50 when the file is missing or a line does
@@ -10,6 +14,7 @@
 class TSimulatedLcdDevice final : public LcdDevice {
 public:
     explicit TSimulatedLcdDevice(QString stateFile);
+    ~TSimulatedLcdDevice() override;
 
     QString Name() const override { return QStringLiteral("simulated"); }
     int QuerySupportedBrightness(TBRIGHTNESSLIST& levels) override;
@@ -22,10 +27,18 @@ public:
 
     const QString& StateFile() const { return FStateFile; }
 
+    // Watches the state file's folder (inotify) from now on, so that a write to the file is
+    // noticed when it is made (creating the folder if needed); false when it cannot be watched.
+    bool ListenForChanges();
+    bool NotifiesChanges() const override { return FNotifier != nullptr; }
+
 private:
     bool Save() const;
+    void ReadWatchEvents();
 
     QString FStateFile;
     std::uint8_t FAC = 50;
     std::uint8_t FDC = 50;
+    int FWatchFd = -1;
+    std::unique_ptr<QSocketNotifier> FNotifier;
 };

@@ -1,6 +1,7 @@
 #include "display/sysfs/sysfs_backlight.h"
 
 #include "display/display_log.h"
+#include "display/sysfs/uevent_listener.h"
 #include "logind_session_proxy.h"
 
 #include <QDBusError>
@@ -266,10 +267,28 @@ void TSysfsBacklight::SendToLogind(int raw) {
     connect(call, &QDBusPendingCallWatcher::finished, this, &TSysfsBacklight::LogindAnswered);
 }
 
+bool TSysfsBacklight::ListenForKernelEvents() {
+    FEvents = std::make_unique<TUeventListener>(QByteArrayLiteral("backlight"), [this](const TUevent& event) {
+        if (event.Lost || event.DevPath.endsWith('/' + QFile::encodeName(FName))) {
+            NotifyChange();
+        }
+    });
+    if (!FEvents->Listening()) {
+        FEvents.reset();
+    }
+    return FEvents != nullptr;
+}
+
+bool TSysfsBacklight::NotifiesChanges() const {
+    return FEvents != nullptr;
+}
+
 void TSysfsBacklight::LogindAnswered(QDBusPendingCallWatcher* call) {
     call->deleteLater();
     const int sent = FInFlight.value_or(0);
     FInFlight.reset();
+    // Whatever the kernel announced while the call was on its way is looked at now.
+    NotifyChange();
     const QDBusPendingReply<> reply = *call;
     if (reply.isError()) {
         // No logind, another seat's session, or a logind too old for SetBrightness: none of that

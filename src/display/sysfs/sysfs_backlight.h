@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QDBusPendingCallWatcher;
 class TLogindSessionProxy;
+class TUeventListener;
 
 // The panel behind one device of /sys/class/backlight.
 //
@@ -31,7 +33,10 @@ class TLogindSessionProxy;
 //
 // Every request reads the device afresh, so a device that goes away while the program runs only
 // makes the requests fail (logged once per distinct problem). The poll for changes made outside
-// the program is the exception: it keeps the brightness file open.
+// the program is the exception: it keeps the brightness file open. Under the real /sys the kernel
+// announces every change of the device's brightness, ours and others' (ListenForKernelEvents):
+// the device then notifies, and also when logind has answered, since a change that came while
+// our write was on its way could not be told from ours until then.
 class TSysfsBacklight final : public QObject, public LcdDevice {
     Q_OBJECT
 
@@ -51,6 +56,11 @@ public:
     // Compares the device's brightness file with the raw value last written by this program (or
     // found at start). The file stays open between polls and is read with one pread.
     bool PollOutsideChange(TBRIGHTNESS& shown) override;
+
+    // Follows the kernel's backlight events for this device from now on; false when they cannot
+    // be had.
+    bool ListenForKernelEvents();
+    bool NotifiesChanges() const override;
 
     // The mappings, for the tests. Halves round up. LevelList fills levels like
     // QuerySupportedBrightness and returns the count (0 when maxBrightness <= 0). PercentToRaw
@@ -85,4 +95,5 @@ private:
     std::optional<int> FInFlight;  // raw value of the call logind has not answered yet
     std::optional<int> FWaiting;   // the latest request behind it
     QSet<QString> FLogged;
+    std::unique_ptr<TUeventListener> FEvents;
 };

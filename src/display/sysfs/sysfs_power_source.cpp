@@ -1,6 +1,7 @@
 #include "display/sysfs/sysfs_power_source.h"
 
 #include "display/display_log.h"
+#include "display/sysfs/uevent_listener.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -288,6 +289,24 @@ std::uint8_t TSysfsPowerSource::Evaluate(bool& readFailed) const {
     }
     // Everything read, and no battery to run from: a desktop, perhaps with USB-C ports.
     return AC_LINE_ONLINE;
+}
+
+bool TSysfsPowerSource::ListenForKernelEvents() {
+    FEvents = std::make_unique<TUeventListener>(QByteArrayLiteral("power_supply"), [this](const TUevent& event) {
+        if (event.Lost || event.Action != "change") {
+            // A supply came or went (or we cannot tell): the next question looks them up again.
+            FLastListingCheck = FLastScan = steady_clock::time_point{};
+        }
+        NotifyChange();
+    });
+    if (!FEvents->Listening()) {
+        FEvents.reset();
+    }
+    return FEvents != nullptr;
+}
+
+bool TSysfsPowerSource::NotifiesChanges() const {
+    return FEvents != nullptr;
 }
 
 std::optional<std::uint8_t> TSysfsPowerSource::ACLineStatus() {

@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TUeventListener;
 
 // The power source as /sys/class/power_supply tells it: any supply that is not a battery and is
 // online means mains power; otherwise a present system battery that is discharging means battery;
@@ -26,6 +29,10 @@
 // few reads into a stack buffer. They are looked up again when a read fails (the supply went away)
 // and when the folder's list of names has changed (a charger or a battery came or went); the list
 // is compared at most once per rescanInterval.
+//
+// Under the real /sys the kernel announces every change of a supply (ListenForKernelEvents): the
+// source then notifies its changes and is asked only when one comes, and a supply that comes or
+// goes is looked up at once.
 class TSysfsPowerSource final : public PowerSource {
 public:
     // sysfsRoot stands for "/sys". rescanInterval: how often, at most, the folder's list of
@@ -37,6 +44,10 @@ public:
     TSysfsPowerSource& operator=(const TSysfsPowerSource&) = delete;
 
     std::optional<std::uint8_t> ACLineStatus() override;
+
+    // Follows the kernel's power-supply events from now on; false when they cannot be had.
+    bool ListenForKernelEvents();
+    bool NotifiesChanges() const override;
 
 private:
     // One supply that counts, with its attribute files held open (-1: not there).
@@ -65,4 +76,5 @@ private:
     std::chrono::steady_clock::time_point FLastListingCheck;
     std::uint8_t FLastStatus = AC_LINE_ONLINE;
     bool FReported = false;
+    std::unique_ptr<TUeventListener> FEvents;
 };

@@ -72,7 +72,10 @@ void TXScreenSaverProbe::DrainEvents() {
         if (FNotifier) {
             FNotifier->setEnabled(false);
         }
-        FRunning = false;
+        if (FRunning) {
+            FRunning = false;
+            NotifyChange();
+        }
         return;
     }
     // XPending reads what the socket holds and flushes our requests; XNextEvent then never waits.
@@ -86,7 +89,8 @@ void TXScreenSaverProbe::DrainEvents() {
         const bool running = notify.state == ScreenSaverOn;
         if (running != FRunning) {
             qCDebug(lcDisplay) << "Screen saver:" << (running ? "on" : "off") << "(X)";
+            FRunning = running;
+            NotifyChange();
         }
-        FRunning = running;
     }
 }

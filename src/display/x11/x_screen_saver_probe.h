@@ -22,6 +22,9 @@ public:
 
     // Whether the X server has the extension.
     bool Available() const override;
+    // The server's events are told as they come. Events another user of a shared connection read
+    // into Xlib's queue wait for the next question (see Running()).
+    bool NotifiesChanges() const override { return true; }
 
 private:
     // Handles every event that is waiting on the connection, read or not yet read.
