@@ -77,13 +77,9 @@ interval below one minute counts as one minute.
 """
 
 import datetime as _dt
-import json
 import math
 import os
-import re
-import reprlib
 import sys
-import threading
 import time
 from collections import namedtuple
 
@@ -324,9 +320,6 @@ class LocationUnavailable(Exception):
     """A location source that did not answer usefully; the text says why."""
 
 
-_SURROGATE = re.compile("[\ud800-\udfff]")
-
-
 def clean_text(text):
     """``text`` with each lone surrogate half replaced by U+FFFD.
 
@@ -334,11 +327,15 @@ def clean_text(text):
     carry their undecodable bytes as halves.  Neither has a UTF-8 form, so such
     a text could not be printed or handed to Daylume as it stands.
     """
-    return _SURROGATE.sub("\ufffd", text)
+    if text.isascii():
+        return text
+    return "".join("\ufffd" if "\ud800" <= c <= "\udfff" else c for c in text)
 
 
 def _coordinate(value, limit):
     # reprlib keeps the message to one short line whatever the service sent.
+    import reprlib
+
     if isinstance(value, bool):
         raise LocationUnavailable("coordinate %s is not a number" % reprlib.repr(value))
     try:
@@ -354,6 +351,8 @@ def _coordinate(value, limit):
 
 def parse_geoip_answer(body):
     """(lat, lon, place) from a location service's JSON answer (bytes or str)."""
+    import json
+
     try:
         data = json.loads(body)
     except (ValueError, UnicodeDecodeError):
@@ -425,8 +424,10 @@ def lookup_geoip(url, proxy=None, timeout=None):
         timeout = GEOIP_TIMEOUT
     # The network modules (urllib, http.client and with them ssl) take a large part of the host's
     # start-up time and several megabytes, and only a lookup needs them: they are loaded here, once,
-    # and before the clock of the fetch starts.
+    # and before the clock of the fetch starts. So are threading and the JSON parser.
     import http.client  # noqa: F401
+    import json  # noqa: F401
+    import threading
     import urllib.request  # noqa: F401
     outcome = []
 
@@ -449,12 +450,14 @@ def lookup_geoip(url, proxy=None, timeout=None):
     return parse_geoip_answer(result)
 
 
-_ISO6709 = re.compile(r"^([+-])(\d\d)(\d\d)(\d\d)?([+-])(\d\d\d)(\d\d)(\d\d)?$")
+_ISO6709 = r"^([+-])(\d\d)(\d\d)(\d\d)?([+-])(\d\d\d)(\d\d)(\d\d)?$"
 
 
 def parse_iso6709(text):
     """(lat, lon) from the tz database's ±DDMM±DDDMM or ±DDMMSS±DDDMMSS form, or None."""
-    m = _ISO6709.match(text.strip())
+    import re
+
+    m = re.match(_ISO6709, text.strip())
     if not m:
         return None
 
