@@ -123,6 +123,12 @@ bool TSysDisplay::Fading() const {
 
 void TSysDisplay::FadeACBrightness(std::uint8_t value) {
     const std::uint8_t from = GetSysBrightness().ucACBrightness;  // mid-fade: the level on the way
+    if (AlreadyShown(from, value)) {
+        FBrightnessAC = value;
+        FRequestedAC = value;
+        AddLog("SetACBright = %d", value);
+        return;
+    }
     std::vector<std::uint8_t> steps;
     for (int i = 0; i < _SysBrightnessListCount; ++i) {
         const std::uint8_t level = _SysBrightnessList[static_cast<std::size_t>(i)];
@@ -180,7 +186,20 @@ std::uint8_t TSysDisplay::DCBrightness() {
     return value;
 }
 
+bool TSysDisplay::AlreadyShown(std::uint8_t shown, std::uint8_t value) const {
+    // The cycle asks for the same value every minute all night (the lower limit) and all the time on
+    // battery. Where changes made outside are watched the panel's values are ours or known, so a
+    // value the panel holds needs no write (for logind a bus call each time). Unwatched, the write
+    // is what puts the value back over someone else's.
+    return FWatchOutside && !Fading() && shown == value;
+}
+
 void TSysDisplay::SetDCBrightness(std::uint8_t value) {
+    if (AlreadyShown(GetSysBrightness().ucDCBrightness, value)) {
+        FRequestedDC = value;
+        AddLog("SetDCBright = %d", value);
+        return;
+    }
     SetSysBrightness({DISPLAYPOLICY_DC, value, value});
     FRequestedDC = value;
     AddLog("SetDCBright = %d", value);

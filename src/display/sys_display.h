@@ -79,6 +79,8 @@ public:
     void SetACBrightness(std::uint8_t value) override;
     // Goes to value through the panel's levels in between over FadeMSecs, one level at a time; a
     // jump when fading is off, on battery (the panel shows the DC value) or with nothing between.
+    // With WatchOutside, a value the panel already holds is not written again (nor by
+    // SetDCBrightness).
     void FadeACBrightness(std::uint8_t value) override;
     int FadeMSecs() const { return FFadeMSecs; }
     void SetFadeMSecs(int value) { FFadeMSecs = value; }
@@ -137,6 +139,7 @@ private:
     // notices came meanwhile.
     void ScheduleCheck();
     void UpdateWatchInterval();
+    bool AlreadyShown(std::uint8_t shown, std::uint8_t value) const;
     void FadeStep();
     TBRIGHTNESS GetSysBrightness();
     void SetSysBrightness(const TBRIGHTNESS& value);

@@ -312,16 +312,30 @@ void TMainForm::DisplayInfo() {
     FStatusPanels[3]->setText(texts.Location);
     FormResize();
     FUi->statusbar->setToolTip(PlainToolTip(texts.StatusHint));
-    FUi->edLocationLat->setText(texts.LatEdit);
-    FUi->edLocationLon->setText(texts.LonEdit);
-    ShowPanelNotice();
-    if (!isMinimized()) {
-        FUi->pbChart->repaint();
+    // This runs every minute: an entry is left alone when it already shows the place, or while the
+    // user is typing a place into it.
+    for (auto [edit, text] :
+         {std::pair{FUi->edLocationLat, &texts.LatEdit}, std::pair{FUi->edLocationLon, &texts.LonEdit}}) {
+        if (edit->text() != *text && !(edit->hasFocus() && edit->isModified())) {
+            edit->setText(*text);
+        }
     }
+    ShowPanelNotice();
+    RefreshChart(false);
 }
 
 void TMainForm::UpdateChart() {
-    FUi->pbChart->update();
+    RefreshChart(true);
+}
+
+void TMainForm::RefreshChart(bool force) {
+    const TAppState& state = FApp.State();
+    TChartInputs inputs{state.CurveValues, state.CurveIndex, state.BrightnessMin, state.BrightnessMax};
+    if (force || inputs != FChartShown) {
+        FChartShown = std::move(inputs);
+        // A hidden chart is painted when it shows again.
+        FUi->pbChart->update();
+    }
 }
 
 void TMainForm::ShowModes(bool console, bool pause, bool game) {
@@ -356,7 +370,11 @@ void TMainForm::ShowPanelNotice() {
         FStatusPanels[0]->setToolTip(PlainToolTip(notice));
         FormResize();
     }
-    FTrayIcon->setToolTip(PlainToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice));
+    // The tray passes every hint on to the desktop, changed or not.
+    const QString trayHint = PlainToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
+    if (FTrayIcon->toolTip() != trayHint) {
+        FTrayIcon->setToolTip(trayHint);
+    }
 }
 
 std::array<QString, 4> TMainForm::ModeButtonTexts() const {

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -100,6 +102,9 @@ private:
     void ShowPanelNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
+    // Asks for a paint of the chart when what it shows has changed since the last one asked for, or
+    // always with force.
+    void RefreshChart(bool force);
     QSlider* Trackbar(TTrackbar trackbar) const;
 
     TDaylume& FApp;
@@ -109,6 +114,15 @@ private:
     QSystemTrayIcon* FTrayIcon = nullptr;
     QString FTrayTitle;
     bool FPreviewing = false;
+    // What the chart draws from, as of the last paint asked for: most minutes change none of it.
+    struct TChartInputs {
+        std::vector<std::uint8_t> Values;
+        std::int32_t Index = 0;
+        std::uint8_t Min = 0;
+        std::uint8_t Max = 0;
+        bool operator==(const TChartInputs&) const = default;
+    };
+    TChartInputs FChartShown;
     std::unique_ptr<ConsoleOutput> FConsoleOutput;
     QPointer<QInputDialog> FLineInput;  // the box AskForLine shows, while it shows
 };

@@ -383,6 +383,25 @@ TEST_F(SysDisplayTest, CreationFindsTheBatteryAtOnce) {
     power.status = AC_LINE_ONLINE;
 }
 
+// The cycle asks for the lower limit every minute of the night: where changes made outside are
+// watched, a value the panel holds is not sent again; unwatched, sending it is what puts it back.
+TEST_F(SysDisplayTest, AValueThePanelHoldsIsSentAgainOnlyWhenUnwatched) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched);
+        Create();
+        display->SetWatchOutside(watched);
+        display->SetFadeMSecs(400);
+        lcd.sent.clear();
+        display->FadeACBrightness(60);  // the panel starts at 60 and 40
+        display->SetDCBrightness(40);
+        EXPECT_EQ(lcd.sent.size(), watched ? 0U : 2U);
+        EXPECT_EQ(display->ACBrightness(), 60);
+        display->SetDCBrightness(30);
+        display->FadeACBrightness(50);
+        EXPECT_EQ(lcd.sent.size(), watched ? 2U : 4U) << "a new value is always sent";
+    }
+}
+
 // Backends that tell their changes let the program sleep: the watch runs when one is told, once
 // however many notices come together, and otherwise only now and then. One backend that cannot
 // tell keeps the quick poll; the panel counts only while changes made outside are watched.
