@@ -12,9 +12,10 @@
 // Both functions render with Qt's SVG library themselves, so the pictures never depend on the SVG
 // icon-engine plugin being installed. They need a QGuiApplication and its thread.
 
-// The picture as an icon holding a rendering for each size panels and menus ask for, from 16 pixels
-// up to four times the size it was drawn for (MAINICON reaches 256); the larger ones serve screens
-// with a device pixel ratio above 1. A null icon for an unknown name.
+// The picture as an icon offering each size panels and menus ask for, from 16 pixels up to four
+// times the size it was drawn for (MAINICON reaches 256); the larger ones serve screens with a
+// device pixel ratio above 1. Each size is drawn when it is first asked for, and kept in the pixmap
+// cache. A null icon for an unknown name.
 QIcon ResourceIcon(const QString& name);
 
 // The picture rendered at size × size device-independent pixels, sharp on a screen with the given

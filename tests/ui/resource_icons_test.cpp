@@ -74,6 +74,23 @@ TEST(ResourceIcons, MainIconFromTrayToLarge) {
     }
 }
 
+// The icon draws when asked, at the size asked (a square for an oblong request), and a disabled
+// button gets the toolkit's dimmed look of the same picture.
+TEST(ResourceIcons, IconsDrawAtTheSizeAskedInEachMode) {
+    const QIcon icon = ResourceIcon(QStringLiteral("Reload"));
+    for (const QSize& asked : {QSize(20, 20), QSize(48, 48), QSize(40, 24)}) {
+        SCOPED_TRACE(asked.width());
+        const QPixmap normal = icon.pixmap(asked, 1.0);
+        const int side = std::min(asked.width(), asked.height());
+        ASSERT_EQ(normal.size(), QSize(side, side));
+        ExpectDrawn(normal);
+        const QPixmap disabled = icon.pixmap(asked, 1.0, QIcon::Disabled);
+        ASSERT_EQ(disabled.size(), normal.size());
+        EXPECT_NE(disabled.toImage(), normal.toImage());
+        EXPECT_EQ(icon.pixmap(asked, 1.0).toImage(), normal.toImage()) << "drawn once, then kept";
+    }
+}
+
 TEST(ResourceIcons, PixmapHasTheScreensDensity) {
     const QPixmap pixmap = ResourcePixmap(QStringLiteral("Reload"), 16, 2.0);
     EXPECT_EQ(pixmap.size(), QSize(32, 32));
