@@ -7,8 +7,8 @@ class ScreenSaverProbe : public ChangeNotifier {
 public:
     virtual ~ScreenSaverProbe() = default;
 
-    // The latest known state; false when it cannot be told. Called four times a second: it must
-    // not block, and must not allocate while nothing changes. Backends learn the state from
+    // The latest known state; false when it cannot be told. Called four times a second unless the
+    // probe notifies its changes: it must not block, and must not allocate while nothing changes. Backends learn the state from
     // notifications or from answers to earlier questions, never by waiting here.
     virtual bool Running() = 0;
 

@@ -32,7 +32,7 @@ class TSysDisplay : public QObject, public CycleDisplay, public LimitDisplay {
 public:
     // Takes over the backends; reads the panel's brightness, its levels, the gamma ramp and the
     // power source (so that the first cycle knows whether it runs on battery), and starts the
-    // 250 ms watch.
+    // watch.
     TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                 std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                 QObject* owner = nullptr);

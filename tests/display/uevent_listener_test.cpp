@@ -1,8 +1,12 @@
 #include "display/sysfs/uevent_listener.h"
 
+#include <QFile>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,29 @@ TEST(UeventTest, ParsesTheKernelsMessagesOnly) {
          }) {
         EXPECT_FALSE(Parse(bad)) << testing::PrintToString(bad);
     }
+}
+
+// The socket end to end: a change the kernel announces reaches the handler of its subsystem only.
+// Announcing one by hand takes a writable uevent file (root, outside a read-only /sys).
+TEST(UeventTest, TheKernelsAnnouncementsReachTheListener) {
+    std::vector<TUevent> heard;
+    TUeventListener listener(QByteArrayLiteral("net"), [&heard](const TUevent& event) { heard.push_back(event); });
+    TUeventListener other(QByteArrayLiteral("backlight"), [](const TUevent& event) {
+        ADD_FAILURE() << "another subsystem's event: " << event.DevPath.constData();
+    });
+    if (!listener.Listening()) {
+        GTEST_SKIP() << "no kernel device events here";
+    }
+    QFile trigger(QStringLiteral("/sys/class/net/lo/uevent"));
+    if (!trigger.open(QIODevice::WriteOnly) || trigger.write("change") < 0 || !trigger.flush()) {
+        GTEST_SKIP() << "cannot announce a change by hand here";
+    }
+    trigger.close();
+    ASSERT_TRUE(QTest::qWaitFor([&heard] { return !heard.empty(); }, 2000));
+    EXPECT_EQ(heard.front().Action, "change");
+    EXPECT_EQ(heard.front().DevPath, "/devices/virtual/net/lo");
+    EXPECT_FALSE(heard.front().Lost);
+    QTest::qWait(50);
 }
 
 }  // namespace
