@@ -169,10 +169,36 @@ void TDaylume::StartSequence() {
                       FView->Console());
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
-    QueryInfo(QString());
-    FCycle->CheckState(true);
+    // With a place known from the last run the first brightness need not wait for the lookup, whose
+    // network modules and answer take longer than all the rest of the start (seconds on a slow
+    // network): it comes from that place, and the lookup follows from the event loop once the fade
+    // to it is over (the lookup holds the event loop while it runs). A place the lookup finds
+    // elsewhere is applied at once.
+    const bool lookUpLater = !FState.ManualLocation && (FState.Geo.lat != 0.0f || FState.Geo.long_ != 0.0f);
+    if (lookUpLater) {
+        QueryInfoLocal();
+    } else {
+        QueryInfo(QString());
+    }
+    FCycle->CheckState(TAdjustmentCycle::TRun::Start);
     FTimer->SetEnabled(true);
     FState.Started = true;
+    if (lookUpLater) {
+        QTimer::singleShot(FState.FadeMSecs, this, &TDaylume::LookUpAfterStart);
+    }
+}
+
+void TDaylume::LookUpAfterStart() {
+    if (FDestroyed || !FCycle) {
+        return;
+    }
+    if (FBusy > 0) {
+        // A script waits for a line, or the preview plays: no second script call under it.
+        QTimer::singleShot(PreviewStepMSecs, this, &TDaylume::LookUpAfterStart);
+        return;
+    }
+    QueryInfo(QString());
+    FCycle->CheckState(TAdjustmentCycle::TRun::Start);
 }
 
 void TDaylume::Shown() {

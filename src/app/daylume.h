@@ -165,6 +165,8 @@ private:
 
     void UISetting();
     void StartSequence();
+    // The lookup a start from a known place leaves until the first brightness is on the panel.
+    void LookUpAfterStart();
     // Applies what the curve asks for now (the slot running, the lower limit, the battery rule).
     void CatchUp();
     // The day's curve has been replaced: the user's difference to the old one no longer applies.

@@ -113,6 +113,41 @@ TEST_F(ProgramRunTest, HalfACharacterInThePlaceCostsNeitherTheCurveNorThePlace) 
               QStringLiteral("Test") + QChar(QChar::ReplacementCharacter) + QStringLiteral("ville"));
 }
 
+// With a place known from the last run the first brightness does not wait for the lookup: the
+// known place's slot reaches the panel while the lookup (a slow network here) has not answered, and
+// the place it then finds brings its own slot at once and is kept.
+TEST_F(ProgramRunTest, TheFirstBrightnessComesFromTheKnownPlaceBeforeTheLookup) {
+    WriteAll(Path("geoapi.py"), R"(import datetime, time, __main__
+def QueryInfo(ip=None, lat=0.0, long=0.0, **kwargs):
+    with open("queries", "a") as f:
+        f.write("%s %.2f\n" % (ip, lat))
+    if ip != "local":
+        time.sleep(2)
+        open("answered", "w").close()
+        lat, long = 10.0, 20.0
+    now = datetime.datetime.now().replace(second=0, microsecond=0)
+    rise = now - datetime.timedelta(minutes=5)
+    sets = now + datetime.timedelta(hours=2)
+    __main__.UpdateData(lat, long, "" if ip == "local" else "Found", [str((now.date().isoformat(),
+        rise.strftime("%H:%M:%S.%f"), sets.strftime("%H:%M:%S.%f")))])
+    __main__.UpdateCurve([37 if ip == "local" else 44] * 12)
+)");
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nLat=48.5\nLong=9.25\nLoc=Testville\n");
+    QProcess process;
+    Start(process, Environment());
+    ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_FALSE(QFileInfo::exists(Path("answered"))) << "the first brightness waited for the lookup";
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == "ac=44\ndc=41\n"; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(ReadAll(Path("queries")), "local 48.50\nNone 48.50\n");
+    auto settings = ReadIni(Path("settings/daylume.ini"));
+    EXPECT_EQ(settings[QStringLiteral("GeoInfo/Loc")], QStringLiteral("Found"));
+    EXPECT_FLOAT_EQ(settings[QStringLiteral("GeoInfo/Lat")].toFloat(), 10.0f);
+}
+
 // An interval the list does not offer, from a hand-edited settings file, runs as the "5 Minutes" the
 // list shows: the script is asked for 5-minute slots, the slot of this minute reaches the panel,
 // and 5 is written back. The script puts sunrise five minutes ago whatever it is asked.

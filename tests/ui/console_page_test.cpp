@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,33 @@ TEST_F(ConsolePageTest, ClosingWhileTheInputBoxIsOpenWaitsForIt) {
     // Once the script has its answer, the close goes through.
     QApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+// A start from a known place leaves the lookup until the first brightness is on the panel; when it
+// falls due while a script waits for a line, it waits in turn: no second script call runs under
+// the first.
+TEST(ConsolePageStartTest, TheLookupAfterTheStartWaitsForTheInputBox) {
+    TFormFixture fixture;
+    fixture.WriteSettingsFile("[Brightness]\nFadeMs=0\n[GeoInfo]\nLat=48.5\nLong=9.25\nLoc=Testville\n");
+    fixture.CreateForm(&ScriptHost());
+    auto* memo = fixture.Control<QPlainTextEdit>("mmoIO");
+    const auto queries = [memo] { return memo->toPlainText().count(QStringLiteral("QueryInfo [")); };
+    ASSERT_EQ(queries(), 1);
+    EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("('ip', 'local')")));
+
+    int queriesDuringInput = -1;
+    QTimer::singleShot(3 * TDaylume::PreviewStepMSecs, fixture.form.get(), [&] {
+        queriesDuringInput = queries();
+        if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+        }
+    });
+    auto* edit = fixture.Control<QLineEdit>("edSimpleScript");
+    edit->setText(QStringLiteral("try:\n    input('name? ')\nexcept EOFError:\n    pass"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_EQ(queriesDuringInput, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&queries] { return queries() == 2; }, 5000)) << qPrintable(memo->toPlainText());
 }
 
 }  // namespace
