@@ -8,8 +8,8 @@ public:
     virtual ~ScreenSaverProbe() = default;
 
     // The latest known state; false when it cannot be told. Called four times a second unless the
-    // probe notifies its changes: it must not block, and must not allocate while nothing changes. Backends learn the state from
-    // notifications or from answers to earlier questions, never by waiting here.
+    // probe notifies its changes: it must not block, and must not allocate while nothing changes. Backends learn the
+    // state from notifications or from answers to earlier questions, never by waiting here.
     virtual bool Running() = 0;
 
     // Whether this probe can tell the state now (its service is on the bus, the X server has the
