@@ -18,6 +18,9 @@ packages=(
     gettext
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
+    # the end-to-end runs in a Wayland session: a headless compositor, Qt's Wayland platform, and
+    # screenshots of the compositor's output for a person to look at
+    sway qt6-wayland grim
     # a clock that the end-to-end tests can set and move (midnight, waking from sleep)
     libfaketime
     # the desktop entries' and the metainfo file's checks
