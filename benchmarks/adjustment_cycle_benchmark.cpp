@@ -2,7 +2,8 @@
 // table of 32 days of sun times and a day's curve. The clock moves one minute per run through the
 // whole day, so the figure (the time of one iteration) is the mean over a day's ticks: those on a
 // slot's first minute apply it, those outside the slots' span hold the lower limit, the rest apply
-// nothing. Every run lays out the day's slot times again.
+// nothing. The day's slot times are laid out by the first run; the cycle lays them out again only
+// when the sunrise, the number of slots or the interval changes, which within this day they do not.
 //
 // The arguments are the interval in minutes and the number of slots, at five minutes and at one
 // minute alike: 144 and 720 fill the twelve-hour day of the sun times below (the bundled location
