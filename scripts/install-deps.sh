@@ -18,6 +18,8 @@ packages=(
     gettext
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
+    # the leak check's hands on the window (benchmarks/process/leak.sh)
+    xdotool
     # a clock that the end-to-end tests can set and move (midnight, waking from sleep)
     libfaketime
     # the desktop entries' and the metainfo file's checks
