@@ -1,10 +1,14 @@
 // What one tick of the adjustment cycle costs: CheckState(false), as the minute timer runs it, with a
-// table of 32 days of sun times and a curve of five-minute slots. The clock moves one minute per run
-// through the whole day, so the figure is the mean over a day's ticks: one in five applies a slot,
-// those outside the slots' span hold the lower limit, the rest apply nothing. Every run lays out the
-// day's slot times again. The argument is the number of slots: 144 fills the twelve-hour day of the
-// sun times below (the bundled location script lays out one slot per interval from sunrise to
-// sunset), 288 the whole day, the most it can have.
+// table of 32 days of sun times and a day's curve. The clock moves one minute per run through the
+// whole day, so the figure (the time of one iteration) is the mean over a day's ticks: those on a
+// slot's first minute apply it, those outside the slots' span hold the lower limit, the rest apply
+// nothing. The day's slot times are laid out by the first run; the cycle lays them out again only
+// when the sunrise, the number of slots or the interval changes, which within this day they do not.
+//
+// The arguments are the interval in minutes and the number of slots, at five minutes and at one
+// minute alike: 144 and 720 fill the twelve-hour day of the sun times below (the bundled location
+// script lays out one slot per interval from sunrise to sunset), 288 and 1440 the whole day, the
+// most a day can have.
 
 #include "core/app_state.h"
 #include "core/date_time.h"
@@ -63,10 +67,11 @@ private:
 
 void BM_CheckStateTick(benchmark::State& state) {
     const QDate today(2026, 6, 21);
-    const int slots = static_cast<int>(state.range(0));
+    const int interval = static_cast<int>(state.range(0));
+    const int slots = static_cast<int>(state.range(1));
 
     TAppState app;
-    app.CheckInterval = 5;
+    app.CheckInterval = interval;
     app.BrightnessMin = 15;
     app.BrightnessMax = 85;
     // Yesterday, today and 30 days on, as the bundled script gives them; sunrise 06:02, sunset 18:03.
@@ -103,7 +108,12 @@ void BM_CheckStateTick(benchmark::State& state) {
         state.SkipWithError("no tick set a brightness");
     }
 }
-BENCHMARK(BM_CheckStateTick)->Arg(144)->Arg(288);
+BENCHMARK(BM_CheckStateTick)
+    ->ArgNames({"interval", "slots"})
+    ->Args({5, 144})
+    ->Args({1, 720})
+    ->Args({5, 288})
+    ->Args({1, 1440});
 
 }  // namespace
 

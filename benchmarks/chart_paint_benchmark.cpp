@@ -1,6 +1,6 @@
-// What one paint of the curve chart costs at the most slots a day has (288: five-minute slots), on
-// the window's chart size: guide arc, dot and the filled curve, the way the window repaints it once
-// a minute.
+// What one paint of the curve chart costs at the most slots a day has, at five-minute slots (288) and
+// at one-minute slots (1440), on the window's chart size: guide arc, dot and the filled curve, the
+// way the window repaints it once a minute.
 
 #include "core/app_state.h"
 #include "ui/curve_chart.h"
@@ -40,7 +40,7 @@ void BM_DrawCurveChart(benchmark::State& state) {
         state.SkipWithError("the chart's fill is missing");
     }
 }
-BENCHMARK(BM_DrawCurveChart)->Arg(288)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawCurveChart)->ArgName("slots")->Arg(288)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -72,8 +72,11 @@ plus ``interval`` minutes, then every ``interval`` minutes up to the last slot
 not after sunset.  Each value is ``min + (max - min) * e / e_max``, rounded and
 kept between the two limits, where ``e`` is the sun's elevation at the slot
 and ``e_max`` its elevation at solar noon.  Elevations are geometric, without
-atmospheric refraction.  A polar night has no curve (an empty list); an
-interval below one minute counts as one minute.
+atmospheric refraction; within the day the sun's declination and the equation
+of time are taken from a parabola through the first, middle and last slot,
+which keeps each elevation within a ten-thousandth of a degree.  A polar night
+has no curve (an empty list); an interval below one minute counts as one
+minute.
 """
 
 import datetime as _dt
@@ -302,16 +305,55 @@ def brightness_curve(day, lat, lon, interval, low, high, tz=None):
     first = _dt.datetime.combine(day, rise.replace(second=0, microsecond=0))
     last = _dt.datetime.combine(day, sunset)
     step = _dt.timedelta(minutes=interval)
+    count = (last - first) // step
+    if count <= 0:
+        return []
+    if not peak > 0.0:
+        return [max(bottom, min(top, low))] * count
+    times = _slot_instants(first, step, count, tz)
+
+    # A slot costs one cosine and one arcsine, so that a day of one-minute slots stays cheap next to
+    # the sun-time table. The sun's declination and the equation of time drift slowly through a
+    # day: a parabola through their terms at the first, middle and last slot keeps every elevation
+    # within a ten-thousandth of a degree of solar_elevation().
+    middle = (times[0] + times[-1]) / 2.0
+    half = (times[-1] - times[0]) / 2.0 or 1.0
+    phi = math.radians(_clamp_lat(lat))
+
+    def terms(ts):
+        decl, eot = sun_declination_and_eot(ts)
+        delta = math.radians(decl)
+        return math.sin(phi) * math.sin(delta), math.cos(phi) * math.cos(delta), eot
+
+    # Each term as a parabola in x, which runs from -1 at the first slot to 1 at the last.
+    (a0, a1, a2), (b0, b1, b2), (e0, e1, e2) = [
+        (m, (e - s) / 2.0, (e + s) / 2.0 - m) for s, m, e in zip(terms(times[0]), terms(middle), terms(times[-1]))]
+    degree = math.pi / 180.0
+    per_second = degree / 240.0  # radians of hour angle per second
+    # hour_angle() in radians, less the whole turns that the cosine does not see
+    h0, h1, h2 = (e0 / 4.0 + lon - 180.0) * degree, e1 / 4.0 * degree, e2 / 4.0 * degree
+    scale = (high - low) / (peak * degree)  # brightness per radian of elevation
+    cos, asin, copysign = math.cos, math.asin, math.copysign
     values = []
-    slot = first + step
-    while slot <= last:
-        ratio = 0.0
-        if peak > 0.0:
-            ratio = solar_elevation(_wall_to_ts(slot, tz), lat, lon) / peak
-        value = int(round(low + (high - low) * ratio))
-        values.append(max(bottom, min(top, value)))
-        slot += step
+    append = values.append
+    for ts in times:
+        x = (ts - middle) / half
+        ha = (ts % 86400.0) * per_second + h0 + x * (h1 + x * h2)
+        s = a0 + x * (a1 + x * a2) + (b0 + x * (b1 + x * b2)) * cos(ha)
+        value = round(low + scale * asin(s if -1.0 <= s <= 1.0 else copysign(1.0, s)))
+        append(bottom if value < bottom else top if value > top else value)
     return values
+
+
+def _slot_instants(first, step, count, tz):
+    """Unix times of the wall-clock slots ``first + k * step`` for k = 1 .. count."""
+    start = _wall_to_ts(first + step, tz)
+    end = _wall_to_ts(first + count * step, tz)
+    seconds = step.total_seconds()
+    if end - start == (count - 1) * seconds:
+        # The clock keeps its offset from the first slot to the last: the instants are evenly spaced.
+        return [start + k * seconds for k in range(count)]
+    return [_wall_to_ts(first + k * step, tz) for k in range(1, count + 1)]
 
 
 # --- location -------------------------------------------------------------

@@ -37,7 +37,7 @@ bool TAdjustmentCycle::CheckState(TRun run) {
         if (todayRow >= 0) {
             FState.SunTimeIndex = todayRow;
             const TSunTime today = FState.SunTimes[static_cast<std::size_t>(todayRow)];
-            UpdateCurveBySunTime(FState, today.Rise);
+            LayOutSlots(today.Rise);
             const int n = static_cast<int>(FState.CurveValues.size());
             const std::int64_t dateMs = DateTimeToMSecs(static_cast<double>(DayNumber(today.Date)));
 
@@ -81,6 +81,29 @@ bool TAdjustmentCycle::CheckState(TRun run) {
     return result;
 }
 
+void TAdjustmentCycle::LayOutSlots(TTime rise) {
+    const std::vector<TTime>& times = FState.CurveTimes;
+    const std::size_t n = FState.CurveValues.size();
+    // The times themselves are checked too (their count and ends), in case anything else replaced them.
+    if (FLayout.Valid && FLayout.Rise == rise && FLayout.Count == n && FLayout.Interval == FState.CheckInterval &&
+        times.size() == n && (n == 0 || (times.front() == FLayout.First && times.back() == FLayout.Last))) {
+        return;
+    }
+    UpdateCurveBySunTime(FState, rise);
+    FLayout.Valid = true;
+    FLayout.Rise = rise;
+    FLayout.Count = n;
+    FLayout.Interval = FState.CheckInterval;
+    FLayout.First = times.empty() ? 0.0 : times.front();
+    FLayout.Last = times.empty() ? 0.0 : times.back();
+    FLayout.Starts.clear();
+    FLayout.Starts.reserve(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        FLayout.Starts.emplace_back(TimeOfDayMSecs(times[j]), static_cast<int>(j));
+    }
+    std::sort(FLayout.Starts.begin(), FLayout.Starts.end());
+}
+
 int TAdjustmentCycle::TodayRow(std::int64_t day) const {
     for (std::size_t i = 0; i < FState.SunTimes.size(); ++i) {
         if (DayNumber(FState.SunTimes[i].Date) == day) {
@@ -93,6 +116,12 @@ int TAdjustmentCycle::TodayRow(std::int64_t day) const {
 int TAdjustmentCycle::MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t nowMs) const {
     const std::size_t n = FState.CurveTimes.size();
     const std::int64_t nowTimeOfDay = nowMs % MSecsPerDay;
+    if (run == TRun::Tick) {
+        // Same time of day: a slot past midnight matches the minute it names today, and the span
+        // check then holds the minimum. Where several slots share it, the lowest index comes first.
+        const auto found = std::lower_bound(FLayout.Starts.begin(), FLayout.Starts.end(), std::pair{nowTimeOfDay, 0});
+        return found != FLayout.Starts.end() && found->first == nowTimeOfDay ? found->second : -1;
+    }
     int running = -1;
     for (std::size_t j = 0; j < n; ++j) {
         switch (run) {
@@ -105,12 +134,7 @@ int TAdjustmentCycle::MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t n
                 }
                 break;
             }
-            case TRun::Tick:
-                // Same time of day: a slot past midnight matches the minute it names today, and
-                // the span check then holds the minimum.
-                if (TimeOfDayMSecs(FState.CurveTimes[j]) == nowTimeOfDay) {
-                    return static_cast<int>(j);
-                }
+            case TRun::Tick:  // looked up above
                 break;
             case TRun::CatchUp:
                 // The last slot that has begun; outside the span the span check holds the minimum.

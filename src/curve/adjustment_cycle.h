@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // What the cycle needs of the display component.
 class CycleDisplay {
@@ -64,6 +66,9 @@ public:
     bool CheckState(bool first) { return CheckState(first ? TRun::Start : TRun::Tick); }
 
 private:
+    // Lays out today's slot times from rise, unless the last run laid them out for the same sunrise,
+    // slot count and interval and they are still in the state as it left them.
+    void LayOutSlots(TTime rise);
     // The index of the slot to apply now, or -1.
     int MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t nowMs) const;
     int TodayRow(std::int64_t day) const;
@@ -75,4 +80,19 @@ private:
     CycleDisplay& FDisplay;
     CycleWindow& FWindow;
     const Clock& FClock;
+
+    // What the slot times were last laid out from, and each slot's time of day (milliseconds) with
+    // its index, in that order. A tick then costs the same at one-minute slots as at an hour's:
+    // the day's 1440 slots are laid out once, not every minute, and the slot that begins this
+    // minute is looked up rather than searched for.
+    struct TLayout {
+        bool Valid = false;
+        TTime Rise = 0.0;
+        std::size_t Count = 0;
+        std::int32_t Interval = 0;
+        TTime First = 0.0;
+        TTime Last = 0.0;
+        std::vector<std::pair<std::int64_t, int>> Starts;
+    };
+    TLayout FLayout;
 };

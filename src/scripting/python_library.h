@@ -39,6 +39,7 @@
     X(PyList_Append)                \
     X(PyList_New)                   \
     X(PyList_SetItem)               \
+    X(PyLong_AsLongAndOverflow)     \
     X(PyLong_FromLong)              \
     X(PyMem_Free)                   \
     X(PyModule_AddFunctions)        \
@@ -64,6 +65,7 @@
     X(PyExc_TypeError)            \
     X(PyExc_UnicodeEncodeError)   \
     X(PyExc_ValueError)           \
+    X(PyLong_Type)                \
     X(Py_Version)                 \
     X(_Py_NoneStruct)
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -100,11 +101,19 @@ std::optional<QString> TextForm(PyObject* item) {
     return result;
 }
 
+// False, with TypeError set, when the argument is no list.
+bool IsList(PyObject* list, const char* function) {
+    if (!PyList_Check(list)) {
+        const TPythonApi& py = Py();
+        py.PyErr_Format(*py.PyExc_TypeError, "%s() argument must be a list, not %s", function, Py_TYPE(list)->tp_name);
+        return false;
+    }
+    return true;
+}
+
 // The texts of a list's elements; no value with a Python error set (TypeError for a non-list).
 std::optional<std::vector<QString>> ListTexts(PyObject* list, const char* function) {
-    const TPythonApi& py = Py();
-    if (!PyList_Check(list)) {
-        py.PyErr_Format(*py.PyExc_TypeError, "%s() argument must be a list, not %s", function, Py_TYPE(list)->tp_name);
+    if (!IsList(list, function)) {
         return std::nullopt;
     }
     std::vector<QString> texts;
@@ -207,19 +216,44 @@ PyObject* SetBrightness(PyObject*, PyObject* args) {
     return Py().NewNone();
 }
 
+// The curve value of a plain int within 32 bits, which is the number its decimal text reads as: a day
+// of one-minute slots is 1440 texts not made. Anything else, an int's subclass too (bool's text is
+// "True"), has no value here and goes through its text.
+std::optional<std::uint8_t> PlainIntCurveValue(PyObject* item) {
+    const TPythonApi& py = Py();
+    if (!Py_IS_TYPE(item, py.PyLong_Type)) {
+        return std::nullopt;
+    }
+    int overflow = 0;
+    const long value = py.PyLong_AsLongAndOverflow(item, &overflow);
+    if (overflow != 0 || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
 PyObject* UpdateCurve(PyObject*, PyObject* args) {
     PyObject* values = nullptr;
     if (!Usable() || !Py().PyArg_ParseTuple(args, "O", &values)) {
         return nullptr;
     }
-    const std::optional<std::vector<QString>> texts = ListTexts(values, "UpdateCurve");
-    if (!texts) {
+    if (!IsList(values, "UpdateCurve")) {
         return nullptr;
     }
     std::vector<std::uint8_t> curve;
-    curve.reserve(texts->size());
-    for (const QString& text : *texts) {
-        curve.push_back(CurveValueFromText(text));
+    curve.reserve(static_cast<std::size_t>(PyList_GET_SIZE(values)));
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(values); ++i) {
+        PyObject* item = PyList_GET_ITEM(values, i);
+        if (const std::optional<std::uint8_t> value = PlainIntCurveValue(item)) {
+            curve.push_back(*value);
+            continue;
+        }
+        const std::optional<QString> text = TextForm(item);
+        if (!text) {
+            return nullptr;
+        }
+        curve.push_back(CurveValueFromText(*text));
     }
     gState->CurveValues = std::move(curve);
     return Py().NewNone();

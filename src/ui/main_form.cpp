@@ -525,7 +525,11 @@ void TMainForm::trayIconDblClick() {
 
 void TMainForm::edSimpleScriptKeyUp(int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        FApp.RunConsoleLine(FUi->edSimpleScript->text());
+        QLineEdit* edit = FUi->edSimpleScript;
+        FApp.RunConsoleLine(edit->text());
+        // The line stays for the next Enter, but its undo record goes: the edit would otherwise
+        // keep every keystroke of a session in the tray for as long as the program runs.
+        edit->setText(edit->text());
     }
 }
 

@@ -302,6 +302,34 @@ TEST_F(AdjustmentCycle, ANewDayAsksForItsOwnCurveOnce) {
     EXPECT_EQ(window.queries, 1);
 }
 
+// The slots are laid out again from whatever changed since the last run: the interval, the number
+// of values, today's sunrise. Each step ticks at a minute that begins a slot only in the new layout
+// (or, for the shorter curve, lies past its last slot).
+TEST_F(AdjustmentCycle, TickFollowsTheLayoutOfItsOwnRun) {
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        QDateTime now;
+        std::vector<int> acWrites;
+        int curveIndex;
+    };
+    const Step steps[] = {
+        {"none", [] {}, At(10, 5), {Value(SlotAt(10, 5))}, SlotAt(10, 5)},
+        {"interval 7", [this] { state.CheckInterval = 7; }, At(10, 7), {Value(30)}, 30},  // 06:30 + 31 * 7
+        {"40 values", [this] { state.CurveValues.resize(40); }, At(11, 17), {15}, 41},    // past 06:30 + 40 * 7
+        {"sunrise 06:31", [this] { state.SunTimes[1] = Row(Today, QTime(6, 31, 0)); }, At(6, 38), {Value(0)}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        display.writes.clear();
+        clock.Set(step.now);
+        EXPECT_TRUE(cycle.CheckState(false));
+        EXPECT_EQ(AcWrites(), step.acWrites);
+        EXPECT_EQ(state.CurveIndex, step.curveIndex);
+    }
+}
+
 // The user's difference to the curve goes with every value the cycle applies, within 0..100.
 TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
     struct Case {

@@ -204,6 +204,16 @@ class AstralAgreementTest(unittest.TestCase):
                     self.assertAlmostEqual(ours, theirs, delta=0.1)
 
 
+class _NoonShift(dt.tzinfo):
+    """A clock an hour ahead of UTC until noon and two hours from then on."""
+
+    def utcoffset(self, when):
+        return timedelta(hours=1 if when.hour < 12 else 2)
+
+    def dst(self, when):
+        return timedelta(0)
+
+
 class CurveTest(unittest.TestCase):
     DAY = date(2024, 6, 21)
     BERLIN = (52.52, 13.405)
@@ -250,6 +260,32 @@ class CurveTest(unittest.TestCase):
                 self.assertTrue(set(values) <= set(allowed), values)
         upside_down = geoapi.brightness_curve(self.DAY, *self.BERLIN, 60, 85, 15, self.TZ)
         self.assertEqual(min(upside_down), 15)  # max < min: the noon value is the "max" limit
+
+    def test_values_follow_the_elevation_at_each_slot(self):
+        # Checked against solar_elevation() at each slot's own instant; where that lies within a
+        # hair of a half, either neighbour is right.
+        cases = [
+            ("Berlin, 1 minute", self.BERLIN, self.TZ, 1, 15, 85),
+            ("Berlin, 7 minutes, wide limits", self.BERLIN, self.TZ, 7, 0, 100),
+            ("midnight sun", (78.22, 15.65), self.TZ, 1, 15, 85),
+            ("a clock that moves at noon", self.BERLIN, _NoonShift(), 1, 15, 85),
+        ]
+        for name, (lat, lon), tz, interval, low, high in cases:
+            with self.subTest(name):
+                sd = geoapi.sun_day(self.DAY, lat, lon, tz)
+                rise, sunset = geoapi.sun_times(self.DAY, lat, lon, tz, sd)
+                peak = geoapi.solar_elevation(sd.noon, lat, lon)
+                slot = dt.datetime.combine(self.DAY, rise.replace(second=0, microsecond=0))
+                exact = []
+                while slot + timedelta(minutes=interval) <= dt.datetime.combine(self.DAY, sunset):
+                    slot += timedelta(minutes=interval)
+                    elevation = geoapi.solar_elevation(slot.replace(tzinfo=tz).timestamp(), lat, lon)
+                    exact.append(low + (high - low) * elevation / peak)
+                values = geoapi.brightness_curve(self.DAY, lat, lon, interval, low, high, tz)
+                self.assertEqual(len(values), len(exact))
+                for i, (value, e) in enumerate(zip(values, exact)):
+                    allowed = {round(e)} if abs(e % 1 - 0.5) > 1e-3 else {int(e), int(e) + 1}
+                    self.assertIn(value, {max(low, min(high, v)) for v in allowed}, (i, e))
 
     def test_polar_day_curve_covers_the_whole_day(self):
         values = geoapi.brightness_curve(self.DAY, 78.22, 15.65, 5, 15, 85, self.TZ)

@@ -103,6 +103,10 @@ TEST_F(ScriptFunctionsTest, UpdateCurveConvertsEachElementThroughItsText) {
     ASSERT_FALSE(refused.isEmpty());
     EXPECT_EQ(refused.last(), QStringLiteral("TypeError: UpdateCurve() argument must be a list, not tuple"));
     EXPECT_EQ(state.CurveValues.size(), 8u);
+    // Numbers at and past the 32 bits a text may read as.
+    EXPECT_EQ(Run(QStringLiteral("UpdateCurve([2**31 - 1, 2**31, -2**31, -2**31 - 1, 10**30, -10**30])\n"
+                                 "print(GetBrightnessCurve())")),
+              QStringList{QStringLiteral("[255, 25, 0, 25, 25, 25]")});
     EXPECT_EQ(Run(QStringLiteral("UpdateCurve([])\nprint(GetBrightnessCurve())")), QStringList{QStringLiteral("[]")});
 }
 

@@ -45,6 +45,18 @@ TEST_F(ConsolePageTest, EnterRunsTheLineAndTheMemoShowsWhatItPrints) {
     EXPECT_EQ(Memo().size(), lines + 1);
 }
 
+TEST_F(ConsolePageTest, EnterKeepsTheLineButNotItsUndoRecord) {
+    auto* edit = Control<QLineEdit>("edSimpleScript");
+    edit->clear();
+    edit->insert(QStringLiteral("print('typed')"));
+    ASSERT_TRUE(edit->isUndoAvailable());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_EQ(Memo().last(), QStringLiteral("typed"));
+    EXPECT_EQ(edit->text(), QStringLiteral("print('typed')"));
+    EXPECT_FALSE(edit->isUndoAvailable());
+}
+
 // Holding Enter repeats the key, its release included (X11, Wayland): the line runs once, when the
 // key comes up for good.
 TEST_F(ConsolePageTest, HoldingEnterRunsTheLineOnce) {
