@@ -2,7 +2,7 @@
 // it, with the network lookup off (DAYLUME_GEOIP_URL set but empty), so the script falls back to
 // the last known place. The time covers the call text, the script's sun times and curve, and the
 // host's side of the answer: the 32 rows read into SunTimes and the curve's values into
-// CurveValues. The argument is the interval in minutes.
+// CurveValues. The arguments are the interval in minutes and the number of values it must give.
 //
 // The place lies where the sun does not set on the day the script is held to (21 June), so the
 // curve spans the whole day: 287 slots at 5 minutes, 1439 at 1 minute, the most a day can have.
@@ -62,7 +62,6 @@ void BM_LocationQuery(benchmark::State& state) {
                                   .arg(slots);
         state.SkipWithError(qPrintable(found));
     }
-    state.counters["slots"] = static_cast<double>(app.CurveValues.size());
 }
 BENCHMARK(BM_LocationQuery)
     ->ArgNames({"interval", "slots"})
