@@ -27,9 +27,12 @@
 # growth per minute of each: the slope of a least-squares line through the samples from the end of
 # the first minute on. See benchmarks/README.md.
 set -euo pipefail
-export LC_ALL=C.UTF-8
+bench_name=leak.sh
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=surroundings.sh
+source "$here/surroundings.sh"
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+repo="$(cd "$here/../.." && pwd)"
 program="${1:-$repo/build/src/daylume}"
 minutes="${2:-10}"
 form="$repo/src/ui/main_form.ui"
@@ -37,39 +40,14 @@ sample_s=10
 warmup_s=60
 wait_s=30
 
-die() {
-    echo "leak.sh: $*" >&2
-    exit 1
-}
-
-[[ -x "$program" ]] || die "no program at $program (build it first)"
-program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
-[[ -f "$(dirname "$program")/geoapi.py" ]] || die "no geoapi.py beside $program"
+bench_program "$program"
 [[ "$minutes" =~ ^[1-9][0-9]*$ ]] || die "MINUTES must be a positive number, got $minutes"
 ((minutes >= 2)) || die "MINUTES must be at least 2: the first minute is the warm-up"
 command -v Xvfb >/dev/null || die "Xvfb is not installed (scripts/install-deps.sh installs it)"
 command -v xdotool >/dev/null || die "xdotool is not installed (scripts/install-deps.sh installs it)"
 [[ -f "$form" ]] || die "no window layout at $form"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/daylume-leak.XXXXXX")"
-xvfb_pid=""
-program_pid=""
-sampler_pid=""
-cleanup() {
-    if [[ -n "$sampler_pid" ]]; then
-        kill -TERM "$sampler_pid" 2>/dev/null || true
-        wait "$sampler_pid" 2>/dev/null || true
-    fi
-    if [[ -n "$program_pid" ]]; then
-        kill -KILL "$program_pid" 2>/dev/null || true
-    fi
-    if [[ -n "$xvfb_pid" ]]; then
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_init
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
@@ -108,31 +86,13 @@ read -r console_x console_y <<<"$console_at"
 read -r input_x input_y <<<"$input_at"
 read -r list_x list_y <<<"$list_at"  # the list grows to the right: its first place stays inside it
 
-# A pause of about a millisecond without starting a process (see startup.sh).
-mkfifo "$work/pause"
-exec {pause_fd}<>"$work/pause"
-pause_ms() { read -r -t 0.001 -u "$pause_fd" _ || true; }
-
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x800x24 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 10000; i++)); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || die "Xvfb ended: $(cat "$work/xvfb.log")"
-    pause_ms
-done
-[[ -s "$work/display" ]] || die "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-# The fixed zone in which it is about noon now, and a place on the equator at its longitude.
-utc_hour=$((10#$(date -u +%H)))
-east=$((12 - utc_hour))
-zone="DLT$((-east))"
-longitude=$((15 * east))
-
+# xdotool needs the X server, so it is never the offscreen platform here.
+DAYLUME_BENCH_PLATFORM=xcb bench_start_display
+export DISPLAY="$display"
+bench_noon_place
 dir="$work/run"
+bench_run_folder "$dir" "$dir/sys" ""
 mkdir -p "$dir/sys"
-chmod 700 "$dir"
-printf '[GeoInfo]\nLat=1\nLong=%s\n' "$longitude" >"$dir/daylume.ini"
 done_file="$dir/done"
 
 echo "program:   $program"
@@ -140,20 +100,9 @@ echo "display:   Xvfb $DISPLAY"
 echo "clock:     TZ=$zone (local $(TZ=$zone date +%H:%M)), place Lat=1 Long=$longitude"
 echo "run:       $minutes minutes, memory every $sample_s s, warm-up $warmup_s s"
 
-env -u WAYLAND_DISPLAY \
-    "DAYLUME_CONFIG=$dir/daylume.ini" \
-    "DAYLUME_BACKLIGHT=simulated" \
-    "DAYLUME_SIMULATED_STATE=$dir/panel" \
-    "DAYLUME_SYSFS_ROOT=$dir/sys" \
-    "DAYLUME_GEOIP_URL=" \
-    "TZ=$zone" \
-    "HOME=$dir" \
-    "XDG_RUNTIME_DIR=$dir" \
-    "DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/no-bus" \
-    "PYTHONDONTWRITEBYTECODE=1" \
-    "QT_QPA_PLATFORM=xcb" \
-    "$program" >/dev/null 2>"$dir/stderr.log" &
+env "${bench_unset[@]}" "${env_args[@]}" "$program" >/dev/null 2>"$dir/stderr.log" &
 program_pid=$!
+bench_started "$program_pid" KILL
 started_us=$(now_us)
 end_us=$((started_us + minutes * 60 * 1000000))
 
@@ -172,6 +121,7 @@ sample() {
     done
 ) >"$work/samples" 2>/dev/null &
 sampler_pid=$!
+bench_started "$sampler_pid" TERM
 
 window=$(timeout "$wait_s" xdotool search --sync --onlyvisible --pid "$program_pid" | head -n1) ||
     die "no window within $wait_s s: $(cat "$dir/stderr.log")"
@@ -260,12 +210,8 @@ while (($(now_us) < end_us)); do
 done
 
 wait "$sampler_pid" || true
-sampler_pid=""
-kill -TERM "$program_pid"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-((status == 0)) || die "exit code $status: $(cat "$dir/stderr.log")"
+bench_ended "$sampler_pid"
+bench_end_program "$program_pid" "$dir/stderr.log"
 
 echo "rounds:    $((line - 1)) console lines and $queries queries after the warm-up lines"
 echo "misses:    $again lines given again, $missed_reloads Reloads the window did not get"
