@@ -20,9 +20,13 @@ for the location in this order and takes the first that answers:
    going around it would bypass the user's choice: the lookup is skipped then,
    with one line to Daylume's console saying why.  Daylume
    waits for us on its UI thread, so the whole lookup (name resolution,
-   connecting, redirects and reading) gets ``GEOIP_TIMEOUT`` seconds in all: it
-   runs in a daemon thread, and one that has not finished by then is left to
-   end on its own while we move on.  The default
+   connecting, redirects and reading) gets ``GEOIP_TIMEOUT`` seconds in all.
+   It runs in a short-lived Python process of its own (``sys.executable``,
+   isolated from the environment's Python settings), which is stopped when
+   the time is up; so the network modules, TLS and their libraries never load
+   into Daylume, which runs for weeks.  Where no Python interpreter can be
+   started, it runs in a daemon thread instead, and one that has not finished
+   in time is left to end on its own while we move on.  The default
    service is ``DEFAULT_GEOIP_URL``; the environment variable
    ``DAYLUME_GEOIP_URL`` replaces it, and set but empty it turns the network
    lookup off.  The answer is read as a flat JSON object with
@@ -453,17 +457,77 @@ def _fetch(url, proxy, timeout):
         raise LocationUnavailable(str(e) or type(e).__name__) from None
 
 
+def _lookup_interpreter():
+    """The Python interpreter that can run a lookup process, or None.
+
+    The host names the system's interpreter of its own version in ``sys.executable``
+    where there is one, and otherwise its own program, which is no Python.
+    """
+    path = sys.executable
+    if path and os.path.basename(path).startswith("python") and os.path.isfile(path) and os.access(path, os.X_OK):
+        return path
+    return None
+
+
+# What the lookup process runs: this module, found in the folder given (after the standard
+# library, so that no file there stands in for one of its modules), then the fetch.
+_LOOKUP_PROCESS_CODE = ("import sys; sys.path.append(sys.argv[1]); import geoapi; "
+                        "geoapi._lookup_process_main(sys.argv[2:])")
+
+
+def _lookup_process_main(argv):
+    """The lookup process: fetches and reads the answer, writes "lat\nlon\nplace" or the failure's reason."""
+    url, proxy, timeout = argv
+    try:
+        lat, lon, place = parse_geoip_answer(_fetch(url, proxy or None, float(timeout)))
+    except Exception as e:
+        sys.stderr.buffer.write(clean_text(str(e) or type(e).__name__).encode("utf-8"))
+        sys.exit(1)
+    sys.stdout.buffer.write(("%r\n%r\n%s" % (lat, lon, place)).encode("utf-8"))
+
+
+def _lookup_in_child(interpreter, url, proxy, timeout):
+    import subprocess
+    command = [interpreter, "-I", "-S", "-c", _LOOKUP_PROCESS_CODE, os.path.dirname(os.path.abspath(__file__)),
+               url, proxy or "", repr(float(timeout))]
+    try:
+        # run() stops the process however the wait ends: at the deadline, or when the host
+        # interrupts a call that took too long.
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise LocationUnavailable("no answer within %g seconds" % timeout) from None
+    except OSError as e:
+        raise LocationUnavailable("the lookup process did not start: %s" % (e.strerror or e)) from None
+    reason = " ".join(done.stderr.decode("utf-8", "replace").split())[-500:]
+    if done.returncode != 0:
+        if done.returncode == 1 and reason:
+            raise LocationUnavailable(reason)
+        raise LocationUnavailable("the lookup process ended with status %d%s"
+                                  % (done.returncode, ": " + reason if reason else ""))
+    try:
+        lat, lon, place = done.stdout.decode("utf-8", "replace").split("\n", 2)
+        return float(lat), float(lon), place
+    except ValueError:
+        raise LocationUnavailable("the lookup process gave no location") from None
+
+
 def lookup_geoip(url, proxy=None, timeout=None):
     """(lat, lon, place) from the location service at ``url``; raises LocationUnavailable on any failure.
 
     The whole fetch gets ``timeout`` seconds (``GEOIP_TIMEOUT`` when None).  Socket
     time-outs alone do not bound it: name resolution has none, a server that
     trickles its answer restarts them with every read, and each redirect starts
-    over.  So the fetch runs in a daemon thread that we wait for no longer; the
-    host releases the interpreter lock while we wait, so the thread does run.
+    over.  So the fetch runs in a process of its own that is stopped at the
+    deadline.  Without an interpreter for that, it runs in a daemon thread that we
+    wait for no longer; the host releases the interpreter lock while we wait, so
+    the thread does run.
     """
     if timeout is None:
         timeout = GEOIP_TIMEOUT
+    interpreter = _lookup_interpreter()
+    if interpreter is not None:
+        return _lookup_in_child(interpreter, url, proxy, timeout)
     # The network modules (urllib, http.client and with them ssl) take a large part of the host's
     # start-up time and several megabytes, and only a lookup needs them: they are loaded here, once,
     # and before the clock of the fetch starts. So are threading and the JSON parser.

@@ -10,8 +10,9 @@ packages=(
     clang libclang-rt-14-dev
     # toolkit, tray, D-Bus and network proxy
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
-    # embedded interpreter (headers at build time, library at run time)
-    libpython3.11-dev libpython3.11
+    # embedded interpreter (headers at build time, library at run time), and the interpreter the
+    # location script starts for its lookup, so that the network modules stay out of the program
+    libpython3.11-dev libpython3.11 python3.11
     # gamma ramps and screen-saver state on X11
     libx11-dev libxrandr-dev libxss-dev
     # message catalogs

@@ -16,6 +16,7 @@ import os
 import re
 import socket
 import socketserver
+import subprocess
 import sys
 import tempfile
 import threading
@@ -474,6 +475,10 @@ class QueryInfoTest(HostTestCase):
 
 
 class LocationLookupTest(HostTestCase):
+    """The lookup as it runs in Daylume: in a Python process of its own."""
+
+    IN_A_PROCESS = True
+
     @classmethod
     def setUpClass(cls):
         cls.server = _start_server()
@@ -488,6 +493,10 @@ class LocationLookupTest(HostTestCase):
         super().setUp()
         self.server.answer = (200, BERLIN_ANSWER, 0)
         self.server.paths.clear()
+        if not self.IN_A_PROCESS:
+            patcher = mock.patch.object(geoapi, "_lookup_interpreter", lambda: None)
+            patcher.start()
+            self.addCleanup(patcher.stop)
 
     def test_service_answer_is_used(self):
         os.environ["DAYLUME_GEOIP_URL"] = self.url
@@ -578,18 +587,45 @@ class LocationLookupTest(HostTestCase):
                 host = "127.0.0.1"
             return resolve(host, *args, **kwargs)
 
-        cases = [
-            ("answer trickles in", "http://127.0.0.1:%d/json/" % trickle.server_address[1]),
-            ("name resolution hangs", "http://geo.test:%d/json/" % berlin.server_address[1]),
-        ]
-        for name, url in cases:
+        # A lookup process whose wait never ends (as in a hanging name resolution): it notes its
+        # process id and sleeps.
+        pid_file = os.path.join(self.tmp, "lookup.pid")
+        sleeper = os.path.join(self.tmp, "python-asleep")
+        with open(sleeper, "w") as f:
+            f.write("#!/bin/sh\necho $$ > '%s'\nexec sleep 30\n" % pid_file)
+        os.chmod(sleeper, 0o755)
+
+        trickling = "http://127.0.0.1:%d/json/" % trickle.server_address[1]
+        cases = [("answer trickles in", trickling, geoapi._lookup_interpreter)]
+        if self.IN_A_PROCESS:
+            cases.append(("the lookup process never answers", self.url, lambda: sleeper))
+        else:
+            cases.append(("name resolution hangs", "http://geo.test:%d/json/" % berlin.server_address[1], None))
+        for name, url, interpreter in cases:
             with self.subTest(name), mock.patch.object(geoapi, "GEOIP_TIMEOUT", 0.3), \
-                    mock.patch("socket.getaddrinfo", slow_resolver):
+                    mock.patch("socket.getaddrinfo", slow_resolver), \
+                    mock.patch.object(geoapi, "_lookup_interpreter", interpreter or (lambda: None)):
                 os.environ["DAYLUME_GEOIP_URL"] = url
                 (lat, lon, place, _), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
                 self.assertEqual((lat, lon, place), (48.14, 11.58, "Munich, Germany"))
                 self.assertEqual(len(self.printed.splitlines()), 1, self.printed)
                 self.assertIn("within 0.3 seconds", self.printed)
+        if self.IN_A_PROCESS:
+            with open(pid_file) as f:
+                pid = int(f.read())
+            with self.assertRaises(ProcessLookupError, msg="the lookup process was left running"):
+                os.kill(pid, 0)
+
+    def test_the_host_loads_no_network_module(self):
+        if not self.IN_A_PROCESS:
+            self.skipTest("a lookup in a thread loads them into the host")
+        # A fresh interpreter, as the host's: what a lookup leaves loaded there.
+        code = ("import sys, geoapi; print(geoapi.lookup_geoip(sys.argv[1])); "
+                "print(sorted({'ssl', '_ssl', 'socket', 'http.client', 'urllib.request', 'json'} "
+                "& set(sys.modules)))")
+        done = subprocess.run([sys.executable, "-c", code, self.url], capture_output=True, text=True, timeout=30,
+                              env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(geoapi.__file__))))
+        self.assertEqual(done.stdout.splitlines(), ["(52.5196, 13.4069, 'Berlin, Germany')", "[]"], done.stderr)
 
     def test_proxy_is_used(self):
         # The "proxy" answers absolute-URI requests for a host that cannot resolve.
@@ -632,6 +668,12 @@ class LocationLookupTest(HostTestCase):
         del sys.modules["__main__"].GetGeoData  # put back by the cleanup
         (lat, lon, place, _), _ = self.query(lat=48.14, long=11.58, interval=5, min=15, max=85)
         self.assertEqual((lat, lon, place), (48.14, 11.58, ""))
+
+
+class LocationLookupInAThreadTest(LocationLookupTest):
+    """Where no interpreter can be started, the lookup runs in a thread of the host, to the same effect."""
+
+    IN_A_PROCESS = False
 
 
 class TimeZoneFallbackTest(HostTestCase):
