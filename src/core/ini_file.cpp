@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -19,6 +18,46 @@
 Q_LOGGING_CATEGORY(lcIni, "daylume.settings")
 
 namespace {
+
+// [+-] digits, a decimal separator, digits (at least one digit on either side of it), and an
+// exponent [eE][+-]digits; no group separators. A file written under a decimal-comma locale is read
+// under another one too (and the other way round): ".", "," and the locale's own separator all
+// count, once. Scanned by hand: this is read at every start, and a regular expression would bring
+// in its compiler for that alone.
+bool IsPlainNumber(QStringView text, QStringView decimalPoint) {
+    qsizetype i = 0;
+    const auto digits = [&text, &i] {
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        ++i;
+    }
+    qsizetype mantissa = digits();
+    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
+        ++i;
+        mantissa += digits();
+    } else if (!decimalPoint.isEmpty() && text.sliced(i).startsWith(decimalPoint)) {
+        i += decimalPoint.size();
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
 
 // The longest value a read returns, as the classic 2048-character buffer allowed.
 constexpr qsizetype MaxValueLength = 2047;
@@ -210,13 +249,7 @@ std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key, s
 
 double TIniFile::ReadFloat(const QString& section, const QString& key, double def, const QLocale& locale) const {
     const QString text = ReadString(section, key, QString());
-    // A file written under a decimal-comma locale is read under another one too (and the other way
-    // round): ".", "," and the locale's own separator all count, once.
-    const QString separator = QStringLiteral("(?:[.,]|%1)").arg(QRegularExpression::escape(locale.decimalPoint()));
-    // Digits on either side of the separator, at least one of them; no group separators.
-    const QRegularExpression number(QRegularExpression::anchoredPattern(
-        QStringLiteral("[+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?").arg(separator)));
-    if (!number.match(text).hasMatch()) {
+    if (!IsPlainNumber(text, locale.decimalPoint())) {
         return def;
     }
     QString plain = text;

@@ -37,8 +37,11 @@ const QHash<QString, QString>& PictureFiles() {
         InitDaylumeResources();
         QHash<QString, QString> byName;
         const QDir dir(QStringLiteral(":/icons"));
-        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.svg")}, QDir::Files)) {
-            byName.insert(file.completeBaseName().toLower(), file.absoluteFilePath());
+        // Filtered here rather than by a name filter, which would compile a regular expression.
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+            if (file.suffix() == QStringLiteral("svg")) {
+                byName.insert(file.completeBaseName().toLower(), file.absoluteFilePath());
+            }
         }
         if (byName.isEmpty()) {
             qCWarning(lcIcons, "the program's pictures are missing from its resources");

@@ -289,6 +289,8 @@ TEST_P(IniFileReadFloatTest, ReadsLocaleDecimalOrDefault) {
 
 const QLocale C = QLocale::c();
 const QLocale German(QLocale::German);
+// A decimal separator of its own, neither point nor comma.
+const QLocale Arabic(QLocale::Arabic, QLocale::Egypt);
 
 INSTANTIATE_TEST_SUITE_P(
     IniNumbers, IniFileReadFloatTest,
@@ -308,7 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
         TReadFloatRow{"CommaInGerman", "48,85", German, 48.85},
         TReadFloatRow{"ExponentInGerman", "1,5E2", German, 150.0},
         TReadFloatRow{"PointReadInGerman", "48.85", German, 48.85},
-        TReadFloatRow{"GroupSeparatorRefusedInGerman", "1.000,5", German, FloatDef}),
+        TReadFloatRow{"GroupSeparatorRefusedInGerman", "1.000,5", German, FloatDef},
+        TReadFloatRow{"OwnSeparatorInArabic", "1\u066b5", Arabic, 1.5},
+        TReadFloatRow{"OwnSeparatorElsewhereRefused", "1\u066b5", C, FloatDef}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TWriteFloatRow {
