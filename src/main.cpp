@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     signals.SetImmediateAction(&TScriptWatchdog::RequestStop);
 
     TSystemClock clock;
-    TSystemProxySource proxy(LocationServiceUrl(environment));
+    TSystemProxySource proxy(LocationServiceUrl(environment),
+                             SystemProxyHelperFor(executable, QStringLiteral(DAYLUME_INSTALL_PROXY_HELPER)));
     TDaylumeContext context;
     context.State = &state;
     context.Python = python.get();

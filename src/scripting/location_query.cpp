@@ -5,11 +5,14 @@
 #include "display/sys_display.h"
 #include "scripting/python_host.h"
 
-#include <QNetworkProxyFactory>
-#include <QNetworkProxyQuery>
-#include <QUrl>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
 
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcProxy, "daylume.proxy")
 
 namespace {
 
@@ -27,25 +30,34 @@ constexpr int ShownDecimals = 2;
 
 }  // namespace
 
-TSystemProxySource::TSystemProxySource(QString url) : FUrl(std::move(url)) {}
+TSystemProxySource::TSystemProxySource(QString url, QString helper, int waitMSecs)
+    : FUrl(std::move(url)), FHelper(std::move(helper)), FWaitMSecs(waitMSecs) {}
 
 std::optional<QString> TSystemProxySource::SystemProxy() {
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(FUrl), QNetworkProxyQuery::UrlRequest));
-    for (const QNetworkProxy& proxy : proxies) {
-        const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
-        if ((!http && proxy.type() != QNetworkProxy::Socks5Proxy) || proxy.hostName().isEmpty()) {
-            continue;
+    QProcess helper;
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.start(FHelper, {FUrl});
+    const bool finished = helper.waitForFinished(FWaitMSecs);
+    if (!finished || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        // As when the system has no proxy configured: the lookup goes direct. Said once per
+        // lookup, so a broken install or a proxy setup that hangs is not silent.
+        qCWarning(lcProxy, "the system proxy could not be learned from %s (%s); the location lookup goes direct",
+                  qUtf8Printable(FHelper),
+                  qUtf8Printable(finished ? QString::fromUtf8(helper.readAllStandardError()).simplified()
+                                          : helper.errorString()));
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished();
         }
-        const QString host = proxy.hostName().contains(QLatin1Char(':'))
-                                 ? QLatin1Char('[') + proxy.hostName() + QLatin1Char(']')
-                                 : proxy.hostName();
-        const QString address = QStringLiteral("%1:%2").arg(host).arg(proxy.port());
-        // A SOCKS proxy keeps its scheme: taken for an HTTP proxy it would be misread, and left out
-        // the script would go out directly, around the proxy the user chose.
-        return http ? address : QStringLiteral("socks5://") + address;
+        return std::nullopt;
     }
-    return std::nullopt;
+    const QString proxy = QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+    return proxy.isEmpty() ? std::nullopt : std::optional<QString>(proxy);
+}
+
+QString SystemProxyHelperFor(const QString& executablePath, const QString& installedHelper) {
+    const QString beside = QFileInfo(executablePath).absoluteDir().filePath(QStringLiteral("daylume-system-proxy"));
+    return QFileInfo(beside).isExecutable() ? beside : installedHelper;
 }
 
 QString LocationServiceUrl(const QProcessEnvironment& environment) {

@@ -19,16 +19,23 @@ public:
     virtual std::optional<QString> SystemProxy() = 0;
 };
 
-// Asks Qt's system proxy configuration (environment variables, and the desktop's settings where
-// Qt reads them) for the proxy of an HTTPS request to url. The first HTTP or SOCKS proxy counts.
+// The system's proxy for a request to url (scripting/system_proxy.h), asked of the helper program
+// at helper, which gets waitMSecs (the window waits meanwhile); a helper that fails or takes longer
+// means no proxy, with a warning in the log.
 class TSystemProxySource final : public ProxySource {
 public:
-    explicit TSystemProxySource(QString url);
+    TSystemProxySource(QString url, QString helper, int waitMSecs = 3000);
     std::optional<QString> SystemProxy() override;
 
 private:
     QString FUrl;
+    QString FHelper;
+    int FWaitMSecs;
 };
+
+// The proxy helper: daylume-system-proxy beside the executable (a build tree or a portable
+// install), else the installed one.
+QString SystemProxyHelperFor(const QString& executablePath, const QString& installedHelper);
 
 // The address the bundled location script asks, for choosing the proxy: DAYLUME_GEOIP_URL when
 // set and not empty, else the script's default service.

@@ -1,10 +1,15 @@
 #include "scripting/location_query.h"
 #include "scripting/script_host.h"
+#include "scripting/system_proxy.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -85,14 +90,17 @@ private:
     std::vector<std::optional<QByteArray>> FSaved;
 };
 
-// The system proxy as the environment sets it. A proxy the script cannot speak is still passed on,
-// with its kind, so that the script can stay offline instead of going out around it.
+// The system proxy as the environment sets it, learned through the helper program the way the
+// program learns it. A proxy the script cannot speak is still passed on, with its kind, so that the
+// script can stay offline instead of going out around it.
 TEST(SystemProxySourceTest, NamesTheProxyAnHttpsRequestWouldTake) {
     struct Case {
         const char* httpsProxy;  // nullptr: not set
         std::optional<QString> expected;
     };
     const TProxyEnvironment cleared;
+    const QString helper = SystemProxyHelperFor(QStringLiteral(DAYLUME_EXECUTABLE), QString());
+    ASSERT_TRUE(QFileInfo(helper).isExecutable()) << qPrintable(helper);
     for (const Case& c :
          {Case{"http://proxy.lan:3128", QStringLiteral("proxy.lan:3128")},
           Case{"http://[fd00::1]:8080", QStringLiteral("[fd00::1]:8080")},
@@ -103,9 +111,42 @@ TEST(SystemProxySourceTest, NamesTheProxyAnHttpsRequestWouldTake) {
         } else {
             qunsetenv("https_proxy");
         }
-        TSystemProxySource source(QStringLiteral("https://geo.example/json/"));
+        TSystemProxySource source(QStringLiteral("https://geo.example/json/"), helper);
         EXPECT_EQ(source.SystemProxy(), c.expected) << (c.httpsProxy != nullptr ? c.httpsProxy : "unset");
+        EXPECT_EQ(SystemProxyFor(QStringLiteral("https://geo.example/json/")), c.expected.value_or(QString()));
     }
+}
+
+// A helper that is missing, fails or hangs means no proxy, said in the log, and no wait past the
+// bound: the window waits for it.
+TEST(SystemProxySourceTest, AHelperThatCannotAnswerMeansNoProxy) {
+    const TProxyEnvironment cleared;
+    qputenv("https_proxy", "http://proxy.lan:3128");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto script = [&dir](const char* name, const QByteArray& body) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return file.fileName();
+    };
+    const QString pidFile = dir.filePath(QStringLiteral("hanging.pid"));
+    struct Case {
+        const char* name;
+        QString helper;
+    };
+    for (const Case& c : {Case{"missing", dir.filePath(QStringLiteral("no-such-helper"))},
+                          Case{"fails", script("fails", "echo 'no proxy library' >&2; exit 1")},
+                          Case{"killed", script("killed", "echo proxy.lan:3128; kill -9 $$")},
+                          Case{"hangs", script("hangs", "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 30")}}) {
+        SCOPED_TRACE(c.name);
+        TSystemProxySource source(QStringLiteral("https://geo.example/json/"), c.helper, 300);
+        EXPECT_EQ(source.SystemProxy(), std::nullopt);
+    }
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    EXPECT_NE(::kill(static_cast<pid_t>(pid.readAll().trimmed().toLongLong()), 0), 0) << "the helper was left running";
 }
 
 TEST(PythonStringLiteralTest, EscapesWhatCouldEndTheLiteral) {
