@@ -23,7 +23,9 @@
 
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -53,6 +55,41 @@ void EndAfterDisplayLoss() {
         qCWarning(lcMain, "the program ends without its display; the panel and the settings are looked after");
         program->Destroy(TEnding::DisplayLost);
     }
+}
+
+// Qt's Wayland platform ends the process with _exit when the compositor goes away (the session
+// ends, the compositor crashes), so no exit handler runs; the warning it gives just before is the
+// last moment left. It comes from the platform's event thread, while the program lives on the main
+// thread: the ending is handed to the main thread, and the event thread waits for it a little (the
+// main thread may itself be stuck on the broken connection, or in a script call).
+QtMessageHandler MessagesBeforeUs = nullptr;
+constexpr int CompositorLossWaitMSecs = 2000;
+
+bool TellsOfCompositorLoss(const QString& message) {
+    return message.startsWith(QLatin1String("The Wayland connection broke")) ||
+           message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void WatchForCompositorLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (MessagesBeforeUs != nullptr) {
+        MessagesBeforeUs(type, context, message);
+    }
+    if (type != QtWarningMsg || !TellsOfCompositorLoss(message) || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        EndAfterDisplayLoss();
+        return;
+    }
+    static QSemaphore ended;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            EndAfterDisplayLoss();
+            ended.release();
+        },
+        Qt::QueuedConnection);
+    ended.tryAcquire(1, CompositorLossWaitMSecs);
 }
 
 }  // namespace
@@ -204,6 +241,9 @@ int main(int argc, char** argv) {
         static const bool endHandlerSet = std::atexit(EndAfterDisplayLoss) == 0;
         if (!endHandlerSet) {
             qCWarning(lcMain, "cannot look after the panel should the display go away");
+        }
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            MessagesBeforeUs = qInstallMessageHandler(&WatchForCompositorLoss);
         }
         QApplication::exec();
         RunningProgram = nullptr;

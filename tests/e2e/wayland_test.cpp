@@ -68,34 +68,25 @@ TEST_F(WaylandRunTest, TheWindowMapsTheSlotReachesThePanelAndASignalEndsTheRunCl
 }
 
 // The compositor goes away under the program: the session ends (SIGTERM) or it crashes (SIGKILL).
-// Qt's Wayland platform then ends the process on the spot with _exit, so unlike the loss of an X
-// display no exit handler runs and the panel stays where the curve put it. Nothing is lost all the
-// same: the settings were written a second after they changed, and the start record left behind
-// lets the next run put back the brightness found before this one.
+// Qt's Wayland platform then ends the process on the spot with _exit, after a warning: the program
+// takes that warning for its last moment, puts the panel back and writes the settings as it does
+// when an X display goes away.
 class CompositorEndTest : public WaylandRunTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CompositorEndTest, KeepsTheSettingsAndTheNextRunPutsThePanelBack) {
+TEST_P(CompositorEndTest, PutsThePanelBackAndKeepsTheSettings) {
     QProcess process;
     Start(process, WaylandEnvironment());
     ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
     ASSERT_TRUE(WaitFor(process, [this] { return Place() == QStringLiteral("Testville"); })) << qPrintable(Log());
+    QFile::remove(Path("settings/daylume.ini"));  // so that only a write at the end brings it back
 
     compositor->End(GetParam());
     ASSERT_TRUE(process.waitForFinished(WaitMs)) << qPrintable(Log());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1) << qPrintable(Log());
     EXPECT_TRUE(Log().contains(QStringLiteral("Wayland connection broke"))) << qPrintable(Log());
-    EXPECT_EQ(Panel(), PanelOnCurve) << "should exit handlers ever run here, this case becomes the X display's";
-    EXPECT_TRUE(QFile::exists(Path(StartRecord)));
+    EXPECT_TRUE(Log().contains(QStringLiteral("the panel and the settings are looked after"))) << qPrintable(Log());
+    EXPECT_EQ(Panel(), PanelAtStart) << qPrintable(Log());
+    EXPECT_FALSE(QFile::exists(Path(StartRecord))) << "nothing left to mend";
     EXPECT_EQ(Place(), QStringLiteral("Testville"));
-
-    QProcess next;
-    Start(next, Environment());
-    EXPECT_TRUE(WaitFor(next, [this] { return Log().contains(QStringLiteral("the last run ended without")); }))
-        << qPrintable(Log());
-    EXPECT_EQ(Stop(next), 0) << qPrintable(Log());
-    EXPECT_EQ(Panel(), PanelAtStart) << "the user's brightness from before the run the compositor took down";
-    EXPECT_FALSE(QFile::exists(Path(StartRecord)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CompositorEndTest, ::testing::Values(SIGTERM, SIGKILL),
