@@ -293,10 +293,12 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     ui.pgInfo->setCurrentWidget(ui.tsAbout);
 
     FTrayIcon->setIcon(ResourceIcon(QStringLiteral("MAINICON")));
-    // The invisible platforms have no tray at all; showing the icon there only makes the toolkit
-    // warn about a signal of the X11 tray that they lack.
-    FTrayIcon->setVisible(HasScreen());
-    if (HasScreen() && !HasTray()) {
+    // The invisible platforms have no tray at all, and on Wayland the toolkit looks for one only
+    // now, at start (an X11 desktop's tray may come later, and the icon then appears in it): an
+    // icon shown there without one only makes the toolkit warn about a signal of the X11 tray.
+    const bool tray = HasTray();
+    FTrayIcon->setVisible(HasScreen() && (tray || !OnWayland()));
+    if (HasScreen() && !tray) {
         // Said once, in the log: many a desktop has no tray by choice, and a box at every start
         // would only nag.
         qCInfo(lcWindow,
