@@ -267,6 +267,7 @@ TEST_F(WaylandSessionTest, WithoutATrayTheWindowStaysReachableAndTheCloseBoxEnds
     Start(process, SessionEnvironment(), {QStringLiteral("--minimized")});
     ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve && WindowShown(); })) << qPrintable(Log());
     EXPECT_EQ(Log().count(QStringLiteral("the desktop has no tray")), 1) << qPrintable(Log());
+    EXPECT_FALSE(Log().contains(QStringLiteral("QObject::connect"))) << "no toolkit warning about an X11 tray";
 
     ASSERT_TRUE(compositor->Command(QLatin1String(CloseBox)));
     ASSERT_TRUE(process.waitForFinished(WaitMs)) << qPrintable(Log());
