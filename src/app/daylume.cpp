@@ -117,7 +117,9 @@ void TDaylume::Create() {
 }
 
 void TDaylume::UISetting() {
-    FView->MoveTo(FState.WindowLeft, FState.WindowTop);
+    if (FView->KnowsPosition()) {
+        FView->MoveTo(FState.WindowLeft, FState.WindowTop);
+    }
     FState.PauseMode = false;
     FState.GameMode = false;
     FState.AppTitle = Translate("Daylume with your location's Sunrise/Sunset Time");
@@ -266,8 +268,12 @@ void TDaylume::EndFromOutside() {
 void TDaylume::KeepPlacement() {
     if (FView != nullptr) {
         const QRect frame = FView->FrameGeometry();
-        FState.WindowLeft = frame.x();
-        FState.WindowTop = frame.y();
+        // Where the window's place is not known, the one kept from a session that knew it stays for
+        // the next such session, instead of whatever the toolkit reports here.
+        if (FView->KnowsPosition()) {
+            FState.WindowLeft = frame.x();
+            FState.WindowTop = frame.y();
+        }
         FState.WindowWidth = frame.width();
         FState.WindowHeight = frame.height();
     }

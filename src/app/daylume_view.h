@@ -26,6 +26,10 @@ public:
     // was while the window is hidden.
     virtual void MoveTo(int left, int top) = 0;
     virtual QRect FrameGeometry() const = 0;
+    // Whether the window's place on the screen is the program's to set and to read. False where
+    // the compositor places windows and never tells a client where (Wayland): MoveTo then does
+    // nothing that lasts, and FrameGeometry's position means nothing; its size still holds.
+    virtual bool KnowsPosition() const = 0;
     // Whether the window is on the screen now (hidden in the tray or not yet shown: false).
     virtual bool IsShown() const = 0;
     // Whether the desktop has a tray (notification area) the window can hide in and come back from.

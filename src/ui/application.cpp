@@ -27,6 +27,11 @@ bool HasScreen() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+bool OnWayland() {
+    // "wayland", "wayland-egl", "wayland-generic", ...: the plugin's keys all start the same.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void ShowErrorBox(const QString& message, const QString& title) {
     qCWarning(lcApplication, "%s", qUtf8Printable(message));
     ShowErrorBoxOnScreen(message, title);

@@ -15,6 +15,10 @@ public:
 // False on the invisible platforms (offscreen, minimal): nothing is seen, and there is no tray.
 bool HasScreen();
 
+// True on Qt's Wayland platform, where the compositor places the windows and keeps their
+// minimising to itself: a client neither learns where its window is nor that it was minimised.
+bool OnWayland();
+
 // Shows an error in the standard error box (title: the application's display name), except on the
 // offscreen platform, where it is only logged.
 void ShowErrorBox(const QString& message, const QString& title = QString());

@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -28,6 +29,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
 
 namespace {
 
@@ -223,6 +227,10 @@ QRect TMainForm::FrameGeometry() const {
     return frameGeometry();
 }
 
+bool TMainForm::KnowsPosition() const {
+    return !OnWayland();
+}
+
 bool TMainForm::IsShown() const {
     return isVisible();
 }
@@ -285,9 +293,18 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     ui.pgInfo->setCurrentWidget(ui.tsAbout);
 
     FTrayIcon->setIcon(ResourceIcon(QStringLiteral("MAINICON")));
-    // The invisible platforms have no tray at all; showing the icon there only makes the toolkit
-    // warn about a signal of the X11 tray that they lack.
-    FTrayIcon->setVisible(HasScreen());
+    // The invisible platforms have no tray at all, and on Wayland the toolkit looks for one only
+    // now, at start (an X11 desktop's tray may come later, and the icon then appears in it): an
+    // icon shown there without one only makes the toolkit warn about a signal of the X11 tray.
+    const bool tray = HasTray();
+    FTrayIcon->setVisible(HasScreen() && (tray || !OnWayland()));
+    if (HasScreen() && !tray) {
+        // Said once, in the log: many a desktop has no tray by choice, and a box at every start
+        // would only nag.
+        qCInfo(lcWindow,
+               "the desktop has no tray (no StatusNotifierItem host, no X11 notification area): the window "
+               "stays on the screen, and closing it ends the program");
+    }
 
     ui.btnIntervalPreview->setIcon(ResourceIcon(QStringLiteral("Preview")));
     ui.btnCheckManual->setIcon(ResourceIcon(QStringLiteral("Reload")));
@@ -416,6 +433,7 @@ void TMainForm::ShowWindow() {
 }
 
 void TMainForm::CloseWindow() {
+    FEndAsked = true;
     close();
 }
 
@@ -483,7 +501,7 @@ void TMainForm::btnGameModeClick() {
 }
 
 void TMainForm::btnExitClick() {
-    close();
+    CloseWindow();
 }
 
 void TMainForm::btnIntervalPreviewClick() {
@@ -544,9 +562,19 @@ QString TMainForm::HintFor(QWidget* control) const {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    const bool endAsked = std::exchange(FEndAsked, false);
     if (!FApp.MayClose()) {
         // An input box or the preview is running its own loop inside a handler: finish that first.
         event->ignore();
+        return;
+    }
+    if (!endAsked && OnWayland() && HasTray()) {
+        // The close box, from the compositor. A Wayland client is never told that its window was
+        // minimised, so minimising cannot take the window into the tray there; the close box does
+        // instead, and Exit (button, tray menu, desktop action) ends the program.
+        event->ignore();
+        hide();
+        qCInfo(lcWindow, "the window is hidden in the tray; Exit in the tray's menu ends the program");
         return;
     }
     event->accept();

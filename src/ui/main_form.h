@@ -37,6 +37,7 @@ public:
     // DaylumeView
     void MoveTo(int left, int top) override;
     QRect FrameGeometry() const override;
+    bool KnowsPosition() const override;
     bool IsShown() const override;
     bool HasTray() const override;
     void SetTitle(const QString& title) override;
@@ -114,6 +115,9 @@ private:
     QSystemTrayIcon* FTrayIcon = nullptr;
     QString FTrayTitle;
     bool FPreviewing = false;
+    // The close under way was asked for by the program (Exit, a signal, the session's end), not by
+    // the compositor's close box.
+    bool FEndAsked = false;
     // What the chart draws from, as of the last paint asked for: most minutes change none of it.
     struct TChartInputs {
         std::vector<std::uint8_t> Values;

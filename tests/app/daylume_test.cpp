@@ -169,6 +169,27 @@ TEST_F(DaylumeTest, TheWayOutKeepsThePlacementAndWritesTheSettingsOnce) {
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
 
+TEST_F(DaylumeTest, WhereTheWindowCannotKnowItsPlaceTheStoredPlaceIsNeitherAppliedNorOverwritten) {
+    WriteSettingsFile("[Application]\nPoxX=300\nPoxY=200\nPoxW=1\nPoxH=1\n");
+    app = std::make_unique<TDaylume>(Context());
+    view = std::make_unique<FakeView>(*app);
+    view->knowsPosition = false;
+    view->frame = QRect(7, 9, 556, 345);
+    app->SetView(view.get());
+    app->Create();
+    EXPECT_EQ(view->frame.topLeft(), QPoint(7, 9));
+
+    // What a Wayland client is told of its place: nothing, the origin.
+    view->frame = QRect(0, 0, 560, 350);
+    app->Destroy();
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    for (const char* line : {"PoxX=300\n", "PoxY=200\n", "PoxW=560\n", "PoxH=350\n"}) {
+        EXPECT_TRUE(written.contains(line)) << line << " in\n" << written.constData();
+    }
+}
+
 TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
     // A desktop action or a thumb button can reach the program while its window is going.
     Create();

@@ -18,6 +18,7 @@ public:
 
     void MoveTo(int left, int top) override { frame.moveTo(left, top); }
     QRect FrameGeometry() const override { return frame; }
+    bool KnowsPosition() const override { return knowsPosition; }
     bool IsShown() const override { return shown; }
     bool HasTray() const override { return tray; }
     void SetTitle(const QString& value) override { title = value; }
@@ -89,6 +90,7 @@ public:
     }
 
     QRect frame{0, 0, 556, 345};
+    bool knowsPosition = true;
     bool shown = false;
     bool tray = false;
     QString title;

@@ -39,6 +39,10 @@ public:
     // once it has ended or the wait is up; Started() tells which.
     void End(int signal);
 
+    // Runs a command of sway's own, as the user would through a key binding: "[app_id=x] kill" is
+    // the close box of x's window. False when sway could not be asked or refused the command.
+    bool Command(const QString& command) const;
+
 private:
     QTemporaryDir FRuntime;
     QProcess FSway;
