@@ -163,3 +163,13 @@ void PrivateWaylandCompositor::End(int signal) {
     ::kill(static_cast<pid_t>(FSway.processId()), signal);
     FSway.waitForFinished(WaitMs);
 }
+
+bool PrivateWaylandCompositor::Command(const QString& command) const {
+    const QString ipc = FindSocket(FRuntime.path(), QStringLiteral("sway-ipc.*.sock"));
+    if (FSwaymsg.isEmpty() || ipc.isEmpty()) {
+        return false;
+    }
+    QProcess ask;
+    ask.start(FSwaymsg, {QStringLiteral("--socket"), ipc, command});
+    return ask.waitForFinished(WaitMs) && ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0;
+}

@@ -39,6 +39,9 @@ public:
     // once it has ended or the wait is up; Started() tells which.
     void End(int signal);
 
+    // Runs a sway command (swaymsg) on the compositor; false when it cannot be run or sway refuses it.
+    bool Command(const QString& command) const;
+
 private:
     QTemporaryDir FRuntime;
     QProcess FSway;
