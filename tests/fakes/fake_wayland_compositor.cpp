@@ -40,6 +40,7 @@ struct TNotification {
 struct FakeWaylandCompositor::TState {
     wl_display* Display = nullptr;
     int WakeFd = -1;
+    wl_event_source* WakeSource = nullptr;
     std::thread Thread;
     std::atomic<bool> Stop{false};
     bool Running = false;
@@ -221,7 +222,7 @@ FakeWaylandCompositor::FakeWaylandCompositor(TOptions options) : FState(std::mak
 
     state.WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     wl_event_loop* loop = wl_display_get_event_loop(state.Display);
-    wl_event_loop_add_fd(loop, state.WakeFd, WL_EVENT_READABLE, RunJobs, &state);
+    state.WakeSource = wl_event_loop_add_fd(loop, state.WakeFd, WL_EVENT_READABLE, RunJobs, &state);
     state.Running = true;
     state.Thread = std::thread([&state, loop] {
         while (!state.Stop) {
@@ -251,6 +252,8 @@ void FakeWaylandCompositor::End() {
     state.Running = false;
     // Closes every client's connection and the listening socket; what was recorded stays.
     wl_display_destroy_clients(state.Display);
+    // The display frees only the sources it made itself.
+    wl_event_source_remove(state.WakeSource);
     wl_display_destroy(state.Display);
     state.Display = nullptr;
 }
