@@ -15,6 +15,9 @@ packages=(
     libpython3.11-dev libpython3.11 python3.11
     # gamma ramps and screen-saver state on X11
     libx11-dev libxrandr-dev libxss-dev
+    # idle notification and gamma ramps from a Wayland compositor: the client library (with
+    # wayland-scanner, which makes the protocols' code) and the protocols' descriptions
+    libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
     # message catalogs
     gettext
     # tests

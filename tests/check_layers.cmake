@@ -1,5 +1,5 @@
 # Checks that each layer of src/ includes only from itself and the layers below it, and that the
-# two bottom layers stay free of D-Bus and X11. Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
+# two bottom layers stay free of D-Bus, X11 and Wayland. Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(ALLOWED_core core)
@@ -24,7 +24,7 @@ foreach(layer core curve platform display taskbar scripting app ui)
                     string(APPEND FAULTS "${file}: ${layer} must not include ${line}\n")
                 endif()
             endif()
-            if(layer IN_LIST PLATFORM_FREE AND line MATCHES "^#include <(QDBus|QtDBus|X11/|QWidget|QtWidgets)")
+            if(layer IN_LIST PLATFORM_FREE AND line MATCHES "^#include <(QDBus|QtDBus|X11/|wayland-|QWidget|QtWidgets)")
                 string(APPEND FAULTS "${file}: ${layer} must not include ${line}\n")
             endif()
         endforeach()

@@ -8,6 +8,11 @@
 #include "display/sysfs/backlight_choice.h"
 #include "display/sysfs/sysfs_backlight.h"
 #include "display/sysfs/sysfs_power_source.h"
+#ifdef DAYLUME_HAVE_WAYLAND
+#include "display/wayland/wayland_connection.h"
+#include "display/wayland/wayland_idle_probe.h"
+#include "display/wayland/wlr_gamma_ramp.h"
+#endif
 #include "display/x11/x_connection.h"
 #include "display/x11/x_screen_saver_probe.h"
 #include "display/x11/xrandr_gamma_ramp.h"
@@ -19,10 +24,12 @@
 #include <algorithm>
 #include <vector>
 
+class TWaylandConnection;
+
 namespace {
 
 // What the backends are picked from. The X connection is opened by the first X11 backend that is
-// asked for and shared by the others.
+// asked for and shared by the others, and so is the Wayland connection by the Wayland backends.
 struct TBackendSetup {
     QProcessEnvironment Environment;
     QString SysfsRoot;           // "/sys" unless told otherwise
@@ -30,6 +37,7 @@ struct TBackendSetup {
     QString SimulatedStateFile;  // where a simulated panel keeps its state
     QDBusConnection SystemBus;
     TXConnection* XConnection = nullptr;
+    TWaylandConnection* WaylandConnection = nullptr;
     bool StandInPanel = false;  // the simulated panel took the place of a missing backlight
     // Backends made for the running program listen for their changes (they need its event loop).
     bool ListenForEvents = false;
@@ -112,6 +120,34 @@ _XDisplay* XDisplay(TBackendSetup& setup) {
 
 bool HasXDisplay(TBackendSetup& setup) {
     return XDisplay(setup) != nullptr;
+}
+#endif
+
+#ifdef DAYLUME_HAVE_WAYLAND
+// The session's compositor, reached by the first Wayland backend that asks; nullptr outside a
+// Wayland session or when it cannot be reached.
+TWaylandConnection* Wayland(TBackendSetup& setup) {
+    return TWaylandConnection::Shared(setup.WaylandConnection, setup.Environment);
+}
+
+// A compositor has no screen saver; the seat idle this long stands in for it. Ten minutes is the X
+// server's own default screen-saver timeout.
+constexpr int DefaultIdleTimeoutMs = 10 * 60 * 1000;
+
+int IdleTimeoutMs(const TBackendSetup& setup) {
+    bool ok = false;
+    const int value = setup.Environment.value(QStringLiteral("DAYLUME_IDLE_TIMEOUT_MS")).toInt(&ok);
+    return ok && value > 0 ? value : DefaultIdleTimeoutMs;
+}
+
+bool HasWaylandIdle(TBackendSetup& setup) {
+    TWaylandConnection* connection = Wayland(setup);
+    return connection && connection->Seat() && (connection->IdleNotifier() || connection->KdeIdle());
+}
+
+bool HasWaylandGamma(TBackendSetup& setup) {
+    TWaylandConnection* connection = Wayland(setup);
+    return connection && connection->GammaManager() && !connection->Outputs().empty();
 }
 #endif
 
@@ -216,6 +252,14 @@ std::unique_ptr<ScreenSaverProbe> CreateNoScreenSaverProbe(TBackendSetup&) {
 
 const TBackendEntry<ScreenSaverProbe> ScreenSaverBackends[] = {
     {"session-bus screen-saver service", Always, CreateSessionBusProbe},
+#ifdef DAYLUME_HAVE_WAYLAND
+    // Only a Wayland session has a compositor to ask, and it knows its seat's input, which the X
+    // server of Xwayland does not see.
+    {"Wayland idle notification", HasWaylandIdle,
+     [](TBackendSetup& setup) -> std::unique_ptr<ScreenSaverProbe> {
+         return std::make_unique<TWaylandIdleProbe>(Wayland(setup), IdleTimeoutMs(setup));
+     }},
+#endif
 #ifdef DAYLUME_HAVE_XSS
     {"X11 screen-saver extension", HasXDisplay,
      [](TBackendSetup& setup) -> std::unique_ptr<ScreenSaverProbe> {
@@ -243,8 +287,15 @@ std::unique_ptr<GammaRamp> CreateNoGammaRamp(TBackendSetup&) {
 }
 
 const TBackendEntry<GammaRamp> GammaBackends[] = {
+#ifdef DAYLUME_HAVE_WAYLAND
+    {"wlr gamma control in a Wayland session", HasWaylandGamma,
+     [](TBackendSetup& setup) -> std::unique_ptr<GammaRamp> {
+         return std::make_unique<TWlrGammaRamp>(Wayland(setup));
+     }},
+#endif
 #ifdef DAYLUME_HAVE_XRANDR
-    // Only an X11 session has ramps; a Wayland session refuses them.
+    // Only an X11 session: Xwayland's ramps are not the screen's, so a Wayland session without the
+    // compositor's gamma control gets none.
     {"XRandR on an X11 display", HasXDisplay,
      [](TBackendSetup& setup) -> std::unique_ptr<GammaRamp> {
          return std::make_unique<TXRandrGammaRamp>(XDisplay(setup));
@@ -288,5 +339,10 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
     if (setup.XConnection != nullptr) {
         setup.XConnection->setParent(display.get());
     }
+#ifdef DAYLUME_HAVE_WAYLAND
+    if (setup.WaylandConnection != nullptr) {
+        setup.WaylandConnection->setParent(display.get());
+    }
+#endif
     return display;
 }

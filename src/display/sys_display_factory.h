@@ -15,9 +15,11 @@ class QDBusConnection;
 // - panel: DAYLUME_BACKLIGHT=simulated, else a device under <sysfs>/class/backlight (firmware,
 //   platform, raw), else the simulated panel (DAYLUME_SIMULATED_STATE);
 // - power source: <sysfs>/class/power_supply;
-// - screen saver: the session bus's screen-saver service, else the X11 screen-saver extension,
-//   else none;
-// - gamma ramp: XRandR on an X11 display, else none (Wayland, no display).
+// - screen saver: the session bus's screen-saver service, else the compositor's idle notification
+//   in a Wayland session (the seat idle for DAYLUME_IDLE_TIMEOUT_MS, 10 minutes when unset), else
+//   the X11 screen-saver extension, else none;
+// - gamma ramp: the compositor's gamma control in a Wayland session, else XRandR on an X11
+//   display, else none.
 // <sysfs> is DAYLUME_SYSFS_ROOT, "/sys" when unset. A simulated panel that stands in for a missing
 // backlight (not one asked for) is flagged: TSysDisplay::StandInPanel().
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment);

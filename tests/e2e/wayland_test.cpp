@@ -78,6 +78,22 @@ TEST_F(WaylandRunTest, TheWindowMapsTheSlotReachesThePanelAndASignalEndsTheRunCl
     EXPECT_FALSE(QFile::exists(Path(StartRecord))) << "nothing left to mend";
 }
 
+// A compositor has no screen saver: the seat idle for the timeout stands in for it, as the X
+// server's own does under X. The panel goes to the lower limit while it runs and back to the curve
+// at the first input (a headless sway has no input devices; its own cursor command counts).
+TEST_F(WaylandRunTest, TheIdleSeatDimsThePanelToTheLowerLimitAndInputBringsTheCurveBack) {
+    QProcessEnvironment environment = WaylandEnvironment();
+    environment.insert(QStringLiteral("DAYLUME_IDLE_TIMEOUT_MS"), QStringLiteral("3000"));
+    QProcess process;
+    Start(process, environment);
+    ASSERT_TRUE(WaitFor(process, [this] { return Panel().startsWith("ac=15\n"); }))
+        << "the lower limit's default; panel: " << Panel().constData() << "\n"
+        << qPrintable(Log());
+    ASSERT_TRUE(compositor->Command(QStringLiteral("seat seat0 cursor move 1 1")));
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+}
+
 // The compositor goes away under the program: the session ends (SIGTERM) or it crashes (SIGKILL).
 // Qt's Wayland platform then ends the process on the spot with _exit, after a warning: the program
 // takes that warning for its last moment, puts the panel back and writes the settings as it does
