@@ -22,9 +22,9 @@ packages=(
     gettext
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus x11-xserver-utils
-    # the end-to-end runs in a Wayland session: a headless compositor, Qt's Wayland platform, and
-    # screenshots of the compositor's output for a person to look at
-    sway qt6-wayland grim
+    # the end-to-end runs in a Wayland session: two headless compositors, Qt's Wayland platform,
+    # and screenshots of the compositor's output for a person to look at
+    sway weston qt6-wayland grim
     # the leak check's hands on the window (benchmarks/process/leak.sh)
     xdotool
     # a clock that the end-to-end tests can set and move (midnight, waking from sleep)

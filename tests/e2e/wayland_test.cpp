@@ -44,11 +44,13 @@ protected:
         if (!WaylandPlatformInstalled()) {
             GTEST_SKIP() << "Qt's Wayland platform plugin is not installed (qt6-wayland)";
         }
-        compositor = std::make_unique<PrivateWaylandCompositor>();
+        compositor = std::make_unique<PrivateWaylandCompositor>(Kind());
         if (!compositor->Started()) {
             GTEST_SKIP() << qPrintable(compositor->Why());
         }
     }
+
+    virtual PrivateWaylandCompositor::TKind Kind() const { return PrivateWaylandCompositor::TKind::Sway; }
 
     // The run of the test's own, on the compositor's socket; the runtime folder stays the test's,
     // where the start record and the session lock live.
@@ -115,6 +117,37 @@ TEST_P(CompositorEndTest, PutsThePanelBackAndKeepsTheSettings) {
     EXPECT_FALSE(QFile::exists(Path(StartRecord))) << "nothing left to mend";
     EXPECT_EQ(Place(), QStringLiteral("Testville"));
 }
+
+// The same under weston, another compositor's take on the protocols (no tray, no idle or gamma
+// protocol, no seat without input devices): the slot reaches the panel, and both a signal and the
+// compositor's end leave the panel and the settings as they should be.
+class WestonRunTest : public WaylandRunTest, public ::testing::WithParamInterface<bool> {
+protected:
+    PrivateWaylandCompositor::TKind Kind() const override { return PrivateWaylandCompositor::TKind::Weston; }
+};
+
+TEST_P(WestonRunTest, TheSlotReachesThePanelAndTheEndPutsItBack) {
+    const bool compositorEnds = GetParam();
+    QProcess process;
+    Start(process, WaylandEnvironment());
+    ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    ASSERT_TRUE(WaitFor(process, [this] { return Place() == QStringLiteral("Testville"); })) << qPrintable(Log());
+
+    if (compositorEnds) {
+        compositor->End(SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(WaitMs)) << qPrintable(Log());
+        EXPECT_TRUE(Log().contains(QStringLiteral("the panel and the settings are looked after"))) << qPrintable(Log());
+    } else {
+        EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    }
+    EXPECT_EQ(Panel(), PanelAtStart) << qPrintable(Log());
+    EXPECT_FALSE(QFile::exists(Path(StartRecord))) << "nothing left to mend";
+    EXPECT_EQ(Place(), QStringLiteral("Testville"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WestonRunTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "CompositorEnds" : "SignalEndsTheRun");
+});
 
 INSTANTIATE_TEST_SUITE_P(Signals, CompositorEndTest, ::testing::Values(SIGTERM, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& info) {

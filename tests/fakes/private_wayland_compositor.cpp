@@ -55,16 +55,20 @@ void CollectVisible(const QJsonObject& node, QStringList& appIds) {
 
 }  // namespace
 
-PrivateWaylandCompositor::PrivateWaylandCompositor() {
+PrivateWaylandCompositor::PrivateWaylandCompositor(TKind kind) {
+    if (kind == TKind::Weston) {
+        StartWeston();
+        return;
+    }
     const QString wanted = qEnvironmentVariable("DAYLUME_TEST_SWAY", QStringLiteral("sway"));
     const QString sway = QStandardPaths::findExecutable(wanted);
     if (sway.isEmpty()) {
         FWhy = QStringLiteral("sway is not installed (looked for \"%1\")").arg(wanted);
         return;
     }
-    FSwaymsg = QStandardPaths::findExecutable(QStringLiteral("swaymsg"), {QFileInfo(sway).absolutePath()});
-    if (FSwaymsg.isEmpty()) {
-        FSwaymsg = QStandardPaths::findExecutable(QStringLiteral("swaymsg"));
+    FCompositormsg = QStandardPaths::findExecutable(QStringLiteral("swaymsg"), {QFileInfo(sway).absolutePath()});
+    if (FCompositormsg.isEmpty()) {
+        FCompositormsg = QStandardPaths::findExecutable(QStringLiteral("swaymsg"));
     }
     if (!FRuntime.isValid()) {
         FWhy = QStringLiteral("no runtime folder for sway: ") + FRuntime.errorString();
@@ -101,53 +105,89 @@ PrivateWaylandCompositor::PrivateWaylandCompositor() {
     environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    FSway.setProcessEnvironment(environment);
+    FCompositor.setProcessEnvironment(environment);
     const QString log = FRuntime.filePath(QStringLiteral("sway.log"));
-    FSway.setStandardOutputFile(log);
-    FSway.setStandardErrorFile(log);
-    FSway.start(program, arguments);
-    if (!FSway.waitForStarted(WaitMs)) {
-        FWhy = QStringLiteral("sway did not start: ") + FSway.errorString();
+    FCompositor.setStandardOutputFile(log);
+    FCompositor.setStandardErrorFile(log);
+    FCompositor.start(program, arguments);
+    if (!FCompositor.waitForStarted(WaitMs)) {
+        FWhy = QStringLiteral("sway did not start: ") + FCompositor.errorString();
         return;
     }
 
+    WaitForSocket(QStringLiteral("sway"), log);
+}
+
+void PrivateWaylandCompositor::WaitForSocket(const QString& name, const QString& log) {
     // The socket appears once the compositor is set up; a client that connects before its first
     // turn of the event loop just waits in the queue.
     const QDeadlineTimer deadline(WaitMs);
     QString socket;
     while ((socket = FindSocket(FRuntime.path(), QStringLiteral("wayland-*"))).isEmpty()) {
-        if (FSway.state() == QProcess::NotRunning || deadline.hasExpired()) {
+        if (FCompositor.state() == QProcess::NotRunning || deadline.hasExpired()) {
             QFile said(log);
             said.open(QIODevice::ReadOnly);
-            FWhy = QStringLiteral("headless sway did not come up (%1): %2")
-                       .arg(FSway.state() == QProcess::NotRunning ? QStringLiteral("it ended")
-                                                                  : QStringLiteral("no socket in time"),
+            FWhy = QStringLiteral("headless %1 did not come up (%2): %3")
+                       .arg(name,
+                            FCompositor.state() == QProcess::NotRunning ? QStringLiteral("it ended")
+                                                                        : QStringLiteral("no socket in time"),
                             QString::fromLocal8Bit(said.readAll()).trimmed());
             return;
         }
-        FSway.waitForFinished(10);
+        FCompositor.waitForFinished(10);
     }
     FDisplayPath = socket;
 }
 
+void PrivateWaylandCompositor::StartWeston() {
+    const QString wanted = qEnvironmentVariable("DAYLUME_TEST_WESTON", QStringLiteral("weston"));
+    const QString weston = QStandardPaths::findExecutable(wanted);
+    if (weston.isEmpty()) {
+        FWhy = QStringLiteral("weston is not installed (looked for \"%1\")").arg(wanted);
+        return;
+    }
+    if (!FRuntime.isValid()) {
+        FWhy = QStringLiteral("no runtime folder for weston: ") + FRuntime.errorString();
+        return;
+    }
+    // Unlike sway, weston runs as root too. Its keyboard and shell helpers come up with it; the
+    // screen never blanks.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH", QStringLiteral("/usr/bin:/bin")));
+    environment.insert(QStringLiteral("HOME"), FRuntime.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
+    FCompositor.setProcessEnvironment(environment);
+    const QString log = FRuntime.filePath(QStringLiteral("weston.log"));
+    FCompositor.setStandardOutputFile(log);
+    FCompositor.setStandardErrorFile(log);
+    FCompositor.start(weston, {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--width=1280"),
+                               QStringLiteral("--height=800"), QStringLiteral("--idle-time=0"),
+                               QStringLiteral("--socket=wayland-0")});
+    if (!FCompositor.waitForStarted(WaitMs)) {
+        FWhy = QStringLiteral("weston did not start: ") + FCompositor.errorString();
+        return;
+    }
+    WaitForSocket(QStringLiteral("weston"), log);
+}
+
 PrivateWaylandCompositor::~PrivateWaylandCompositor() {
-    if (FSway.state() != QProcess::NotRunning) {
+    if (FCompositor.state() != QProcess::NotRunning) {
         End(SIGTERM);
     }
-    if (FSway.state() != QProcess::NotRunning) {
-        FSway.kill();
-        FSway.waitForFinished(WaitMs);
+    if (FCompositor.state() != QProcess::NotRunning) {
+        FCompositor.kill();
+        FCompositor.waitForFinished(WaitMs);
     }
 }
 
 QStringList PrivateWaylandCompositor::VisibleWindows() const {
     const QString ipc = FindSocket(FRuntime.path(), QStringLiteral("sway-ipc.*.sock"));
-    if (FSwaymsg.isEmpty() || ipc.isEmpty()) {
+    if (FCompositormsg.isEmpty() || ipc.isEmpty()) {
         return {};
     }
     QProcess ask;
-    ask.start(FSwaymsg, {QStringLiteral("--socket"), ipc, QStringLiteral("--type"), QStringLiteral("get_tree"),
-                         QStringLiteral("--raw")});
+    ask.start(FCompositormsg, {QStringLiteral("--socket"), ipc, QStringLiteral("--type"), QStringLiteral("get_tree"),
+                               QStringLiteral("--raw")});
     if (!ask.waitForFinished(WaitMs) || ask.exitStatus() != QProcess::NormalExit || ask.exitCode() != 0) {
         return {};
     }
@@ -157,19 +197,19 @@ QStringList PrivateWaylandCompositor::VisibleWindows() const {
 }
 
 void PrivateWaylandCompositor::End(int signal) {
-    if (FSway.state() == QProcess::NotRunning) {
+    if (FCompositor.state() == QProcess::NotRunning) {
         return;
     }
-    ::kill(static_cast<pid_t>(FSway.processId()), signal);
-    FSway.waitForFinished(WaitMs);
+    ::kill(static_cast<pid_t>(FCompositor.processId()), signal);
+    FCompositor.waitForFinished(WaitMs);
 }
 
 bool PrivateWaylandCompositor::Command(const QString& command) const {
     const QString ipc = FindSocket(FRuntime.path(), QStringLiteral("sway-ipc.*.sock"));
-    if (FSwaymsg.isEmpty() || ipc.isEmpty()) {
+    if (FCompositormsg.isEmpty() || ipc.isEmpty()) {
         return false;
     }
     QProcess ask;
-    ask.start(FSwaymsg, {QStringLiteral("--socket"), ipc, command});
+    ask.start(FCompositormsg, {QStringLiteral("--socket"), ipc, command});
     return ask.waitForFinished(WaitMs) && ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0;
 }
