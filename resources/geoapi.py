@@ -469,10 +469,10 @@ def _lookup_interpreter():
     return None
 
 
-# What the lookup process runs: this module, found in the folder given (after the standard
-# library, so that no file there stands in for one of its modules), then the fetch.
-_LOOKUP_PROCESS_CODE = ("import sys; sys.path.append(sys.argv[1]); import geoapi; "
-                        "geoapi._lookup_process_main(sys.argv[2:])")
+# What the lookup process runs: this module, by its file's name in the folder given (after the
+# standard library, so that no file there stands in for one of its modules), then the fetch.
+_LOOKUP_PROCESS_CODE = ("import importlib, sys; sys.path.append(sys.argv[1]); "
+                        "importlib.import_module(sys.argv[2])._lookup_process_main(sys.argv[3:])")
 
 
 def _lookup_process_main(argv):
@@ -488,7 +488,8 @@ def _lookup_process_main(argv):
 
 def _lookup_in_child(interpreter, url, proxy, timeout):
     import subprocess
-    command = [interpreter, "-I", "-S", "-c", _LOOKUP_PROCESS_CODE, os.path.dirname(os.path.abspath(__file__)),
+    folder, name = os.path.split(os.path.abspath(__file__))
+    command = [interpreter, "-I", "-S", "-c", _LOOKUP_PROCESS_CODE, folder, os.path.splitext(name)[0],
                url, proxy or "", repr(float(timeout))]
     try:
         # run() stops the process however the wait ends: at the deadline, or when the host
