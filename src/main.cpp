@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         if (!endHandlerSet) {
             qCWarning(lcMain, "cannot look after the panel should the display go away");
         }
-        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (OnWayland()) {
             MessagesBeforeUs = qInstallMessageHandler(&WatchForCompositorLoss);
         }
         QApplication::exec();
