@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 
 namespace {
@@ -206,6 +207,27 @@ TEST(WaylandConnectionTest, TheCompositorGoingAwayEndsTheScreenSaverAndTheRampsQ
     gamma.RestoreSaved();
     // A closed socket stays readable: a notifier left on it would keep the event loop busy.
     EXPECT_TRUE(AllNotifiersQuiet(connection));
+}
+
+// The compositor goes away while nothing has read from the connection yet, and the program ends
+// before anything does: the probe's own farewell is what finds the socket closed, and the
+// connection's news of it must not reach the probe that is being destroyed.
+TEST(WaylandConnectionTest, AProbeEndingAfterAnUnnoticedLossEndsCleanly) {
+    for (const bool kde : {false, true}) {
+        SCOPED_TRACE(kde ? "KDE idle" : "ext-idle-notify");
+        FakeWaylandCompositor::TOptions options = Outputs({256});
+        options.ExtIdle = !kde;
+        options.KdeIdle = kde;
+        FakeWaylandCompositor compositor(options);
+        ASSERT_FALSE(compositor.DisplayPath().isEmpty()) << qPrintable(compositor.Why());
+        TWaylandConnection connection(compositor.DisplayPath());
+        auto probe = std::make_unique<TWaylandIdleProbe>(&connection, 1000);
+        ASSERT_TRUE(WaitFor([&] { return !compositor.IdleRequests().empty(); }));
+
+        compositor.End();
+        probe.reset();
+        EXPECT_FALSE(connection.Connected());
+    }
 }
 
 bool ScreenSaverServiceOnTheBus() {

@@ -42,14 +42,25 @@ TWaylandIdleProbe::TWaylandIdleProbe(TWaylandConnection* connection, int timeout
 }
 
 TWaylandIdleProbe::~TWaylandIdleProbe() {
+    // The flush below may be what finds the compositor gone, and the connection then says so: this
+    // probe, half destroyed, must not hear it.
+    if (FConnection) {
+        disconnect(FConnection, nullptr, this, nullptr);
+    }
+    DropNotification();
+    if (FConnection) {
+        FConnection->Flush();
+    }
+}
+
+void TWaylandIdleProbe::DropNotification() {
     if (FNotification) {
         ext_idle_notification_v1_destroy(FNotification);
+        FNotification = nullptr;
     }
     if (FKdeTimeout) {
         org_kde_kwin_idle_timeout_release(FKdeTimeout);
-    }
-    if (FConnection) {
-        FConnection->Flush();
+        FKdeTimeout = nullptr;
     }
 }
 
@@ -83,14 +94,7 @@ void TWaylandIdleProbe::SetIdle(bool idle) {
 }
 
 void TWaylandIdleProbe::Release() {
-    if (FNotification) {
-        ext_idle_notification_v1_destroy(FNotification);
-        FNotification = nullptr;
-    }
-    if (FKdeTimeout) {
-        org_kde_kwin_idle_timeout_release(FKdeTimeout);
-        FKdeTimeout = nullptr;
-    }
+    DropNotification();
     // Nobody is left to say when the user is back: the dimmed panel must not stay dimmed.
     if (FRunning) {
         qCInfo(lcDisplay) << "Screen saver: off, since the compositor no longer tells the seat's state";

@@ -38,6 +38,8 @@ private:
     void SetIdle(bool idle);
     // Gives the notification back (the seat or the connection going away) and stops counting.
     void Release();
+    // Destroys the notification object of either protocol, once.
+    void DropNotification();
 
     TWaylandConnection* FConnection = nullptr;
     ext_idle_notification_v1* FNotification = nullptr;
