@@ -568,7 +568,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!endAsked && OnWayland() && HasTray()) {
+    // Our icon must be in the tray, not just a tray on the desktop: on Wayland the icon is only
+    // shown when a tray was there at start, and one that came later has no way back to the window.
+    if (!endAsked && OnWayland() && FTrayIcon->isVisible() && HasTray()) {
         // The close box, from the compositor. A Wayland client is never told that its window was
         // minimised, so minimising cannot take the window into the tray there; the close box does
         // instead, and Exit (button, tray menu, desktop action) ends the program.
