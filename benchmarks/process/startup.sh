@@ -50,12 +50,7 @@ if [[ "$service" == local ]]; then
         --port-file "$work/service-port" --hits-file "$hits" 2>"$work/service.log" &
     service_pid=$!
     bench_started "$service_pid" TERM
-    for ((i = 0; i < 10000; i++)); do
-        [[ -s "$work/service-port" ]] && break
-        kill -0 "$service_pid" 2>/dev/null || die "the stand-in service ended: $(cat "$work/service.log")"
-        pause_ms
-    done
-    [[ -s "$work/service-port" ]] || die "the stand-in service gave no port"
+    bench_wait_for_output "$work/service-port" "$service_pid" "$work/service.log" "the stand-in service" port
     geoip_url="http://127.0.0.1:$(head -n1 "$work/service-port")/json/"
 fi
 

@@ -60,14 +60,20 @@ bench_start_display() {
     Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x800x24 5>"$work/display" 2>"$work/xvfb.log" &
     local xvfb_pid=$!
     bench_started "$xvfb_pid" TERM
-    local i
+    bench_wait_for_output "$work/display" "$xvfb_pid" "$work/xvfb.log" Xvfb "display number"
+    display=":$(head -n1 "$work/display")"
+}
+
+# Waits (about ten seconds at most) for a helper started in the background to write FILE, which it
+# does once it is ready; dies with WHO's log when it ends first, or saying it gave no WHAT.
+bench_wait_for_output() {
+    local file="$1" pid="$2" log="$3" who="$4" what="$5" i
     for ((i = 0; i < 10000; i++)); do
-        [[ -s "$work/display" ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || die "Xvfb ended: $(cat "$work/xvfb.log")"
+        [[ -s "$file" ]] && return 0
+        kill -0 "$pid" 2>/dev/null || die "$who ended: $(cat "$log")"
         pause_ms
     done
-    [[ -s "$work/display" ]] || die "Xvfb gave no display number"
-    display=":$(head -n1 "$work/display")"
+    die "$who gave no $what"
 }
 
 # Sets $zone and $longitude: the fixed zone in which it is about noon now (POSIX: offsets west of
