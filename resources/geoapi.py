@@ -22,7 +22,8 @@ for the location in this order and takes the first that answers:
    waits for us on its UI thread, so the whole lookup (name resolution,
    connecting, redirects and reading) gets ``GEOIP_TIMEOUT`` seconds in all.
    It runs in a short-lived Python process of its own (``sys.executable``,
-   isolated from the environment's Python settings), which is stopped when
+   isolated from the environment's Python settings, writing no bytecode
+   beside this file, whose folder is the program's), which is stopped when
    the time is up; so the network modules, TLS and their libraries never load
    into Daylume, which runs for weeks.  Where no Python interpreter can be
    started, it runs in a daemon thread instead, and one that has not finished
@@ -489,7 +490,7 @@ def _lookup_process_main(argv):
 def _lookup_in_child(interpreter, url, proxy, timeout):
     import subprocess
     folder, name = os.path.split(os.path.abspath(__file__))
-    command = [interpreter, "-I", "-S", "-c", _LOOKUP_PROCESS_CODE, folder, os.path.splitext(name)[0],
+    command = [interpreter, "-I", "-S", "-B", "-c", _LOOKUP_PROCESS_CODE, folder, os.path.splitext(name)[0],
                url, proxy or "", repr(float(timeout))]
     try:
         # run() stops the process however the wait ends: at the deadline, or when the host
