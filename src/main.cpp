@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
         },
         [&daylume](int id) {
             if (daylume != nullptr) {
-                daylume->ThumbButton(id);
+                if (const std::optional<TCommand> command = CommandForId(id)) {
+                    daylume->Command(*command);
+                }
             }
         });
     instance.Export(sessionBus);
@@ -235,7 +237,9 @@ int main(int argc, char** argv) {
         }
         if (action) {
             // Started by a desktop action with no Daylume running: the action applies to this one.
-            program.ThumbButton(*action);
+            if (const std::optional<TCommand> command = CommandForId(*action)) {
+                program.Command(*command);
+            }
         }
         RunningProgram = &program;
         static const bool endHandlerSet = std::atexit(EndAfterDisplayLoss) == 0;

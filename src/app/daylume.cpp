@@ -1,20 +1,17 @@
 #include "app/daylume.h"
 
+#include "app/app_log.h"
+#include "app/curve_preview.h"
 #include "core/date_time.h"
 #include "core/minute_timer.h"
-#include "core/paths.h"
-#include "core/settings.h"
 #include "core/translation.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
-#include "platform/start_record.h"
 #include "scripting/python_host.h"
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
 
 #include <QDBusConnection>
-#include <QEventLoop>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,10 +19,6 @@
 Q_LOGGING_CATEGORY(lcApp, "daylume.app")
 
 namespace {
-
-// Long enough that dragging a trackbar makes one write, short enough that a kill right after a
-// change still finds it written.
-constexpr int SaveDelayMSecs = 1000;
 
 // A trackbar of the window as the hand controls see it.
 class TViewTrackbar final : public Trackbar {
@@ -42,13 +35,16 @@ private:
 }  // namespace
 
 TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
-    : QObject(parent), FContext(context), FState(*context.State) {
+    : QObject(parent),
+      FContext(context),
+      FState(*context.State),
+      FSettings(*context.State),
+      FStartRecord(context.StartRecordPath),
+      FModes(*context.State, *this) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
-    FSaveTimer = new QTimer(this);
-    FSaveTimer->setSingleShot(true);
-    FSaveTimer->setInterval(SaveDelayMSecs);
-    connect(FSaveTimer, &QTimer::timeout, this, &TDaylume::SaveSettings);
+    FPreview = new TCurvePreview(FState, this);
+    connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
@@ -70,6 +66,7 @@ TDaylume::~TDaylume() {
 
 void TDaylume::SetView(DaylumeView* view) {
     FView = view;
+    FSettings.SetView(view);
     if (view == nullptr && FContext.Python != nullptr) {
         // The console page goes with the window: scripts that still run print nowhere and read
         // nothing.
@@ -100,13 +97,12 @@ void TDaylume::Create() {
             FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
-            AdoptStartRecord();
+            FStartRecord.Adopt(*FSysDisplay);
+            FModes.SetDisplay(FSysDisplay.get());
         }
         // The catalogs are bound before the window is built (the program entry does it), so the
         // window's texts are already the user's language here.
-        FState.AppName = AppNameFromExecutable(FContext.ExecutablePath);
-        FState.IniFileName = IniFileNameFor(FContext.ExecutablePath, FState.AppName, FContext.Environment);
-        ReadSettings(FState.IniFileName, FState);
+        FSettings.Read(FContext.ExecutablePath, FContext.Environment);
         UISetting();
         if (!FState.Started) {
             StartSequence();
@@ -120,8 +116,7 @@ void TDaylume::UISetting() {
     if (FView->KnowsPosition()) {
         FView->MoveTo(FState.WindowLeft, FState.WindowTop);
     }
-    FState.PauseMode = false;
-    FState.GameMode = false;
+    FModes.Reset();
     FState.AppTitle = Translate("Daylume with your location's Sunrise/Sunset Time");
     FView->SetTitle(FState.AppTitle);
     FTimer->SetEnabled(false);
@@ -154,7 +149,6 @@ void TDaylume::UISetting() {
         FView->DisableTrackbars();
     }
     FView->ShowSettings(IntervalIndexFor(FState.CheckInterval), FState.BatteryOption, FState.ManualLocation);
-    FConsoleMode = false;
     ShowModes();
     DisplayInfo();
 }
@@ -194,8 +188,8 @@ void TDaylume::LookUpAfterStart() {
     if (FDestroyed || !FCycle) {
         return;
     }
-    if (FBusy > 0) {
-        // A script waits for a line, or the preview plays: no second script call under it.
+    if (FLineInputs > 0 || FPreview->Running()) {
+        // A script waits for a line, or the preview plays: no script call under it.
         QTimer::singleShot(PreviewStepMSecs, this, &TDaylume::LookUpAfterStart);
         return;
     }
@@ -221,7 +215,7 @@ void TDaylume::Destroy(TEnding ending) {
     FDestroyed = true;
     FEnding = std::max(FEnding, ending);
     FTimer->SetEnabled(false);
-    FSaveTimer->stop();
+    FPreview->Stop();
     FTaskBar.reset();
     FLimits.reset();
     FCycle.reset();
@@ -229,98 +223,33 @@ void TDaylume::Destroy(TEnding ending) {
     SetScriptDisplay(nullptr);
     FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
     // Puts back the gamma ramp and the brightness found at start.
+    FModes.SetDisplay(nullptr);
     const bool hadDisplay = FSysDisplay != nullptr;
     FSysDisplay.reset();
-    if (hadDisplay && !FContext.StartRecordPath.isEmpty()) {
-        TStartRecord(FContext.StartRecordPath).Remove();
+    if (hadDisplay) {
+        FStartRecord.Release();
     }
-    KeepPlacement();
-    try {
-        WriteSettings(FState.IniFileName, FState);
-    } catch (const ESettingsError& error) {
+    if (const std::optional<QString> error = FSettings.WriteLast()) {
         if (FView != nullptr && FEnding == TEnding::ByUser) {
-            FView->ShowError(error.Message());
+            FView->ShowError(*error);
         } else {
             // Nobody is there to answer a box, and a box would hold the end up for ever.
-            qCWarning(lcApp, "%s", qUtf8Printable(error.Message()));
+            qCWarning(lcApp, "%s", qUtf8Printable(*error));
         }
     }
 }
 
 void TDaylume::EndFromOutside() {
     FEnding = std::max(FEnding, TEnding::FromOutside);
-    if (FBusy > 0) {
-        FPreviewCancelled = true;
-        if (FPreviewWait != nullptr) {
-            FPreviewWait->quit();
-        }
-        if (FView != nullptr) {
-            FView->EndLineInput();
-        }
+    FPreview->Stop();
+    if (FView != nullptr && FLineInputs > 0) {
+        FView->EndLineInput();
     }
     if (FView != nullptr) {
         FView->CloseWindow();
     } else {
         Destroy(TEnding::FromOutside);
     }
-}
-
-void TDaylume::KeepPlacement() {
-    if (FView != nullptr) {
-        const QRect frame = FView->FrameGeometry();
-        // Where the window's place is not known, the one kept from a session that knew it stays for
-        // the next such session, instead of whatever the toolkit reports here.
-        if (FView->KnowsPosition()) {
-            FState.WindowLeft = frame.x();
-            FState.WindowTop = frame.y();
-        }
-        FState.WindowWidth = frame.width();
-        FState.WindowHeight = frame.height();
-    }
-}
-
-void TDaylume::SettingsChanged() {
-    if (!FDestroyed && !FState.IniFileName.isEmpty()) {
-        FSaveTimer->start();
-    }
-}
-
-void TDaylume::SaveSettings() {
-    if (FDestroyed) {
-        return;
-    }
-    KeepPlacement();
-    try {
-        WriteSettings(FState.IniFileName, FState);
-    } catch (const ESettingsError&) {
-        // The write at the end tries again, and tells the user if it fails then too.
-        if (!FSaveFailed) {
-            qCWarning(lcApp, "the settings cannot be written to %s now; the end of the run tries again",
-                      qUtf8Printable(FState.IniFileName));
-        }
-        FSaveFailed = true;
-        return;
-    }
-    FSaveFailed = false;
-}
-
-void TDaylume::AdoptStartRecord() {
-    if (FContext.StartRecordPath.isEmpty()) {
-        return;
-    }
-    const TStartRecord record(FContext.StartRecordPath);
-    TSysDisplay& display = *FSysDisplay;
-    const QString device = display.DeviceName();
-    if (const std::optional<TStartBrightness> left = record.Left(device)) {
-        const TBRIGHTNESS& found = display.StartupBrightness();
-        qCInfo(lcApp,
-               "the last run ended without putting the panel back: its brightness at start (AC %d%%, DC %d%%) is "
-               "put back at the end of this one, not the %d%%/%d%% the panel shows",
-               left->AC, left->DC, found.ucACBrightness, found.ucDCBrightness);
-        display.SetStartupBrightness(static_cast<std::uint8_t>(left->AC), static_cast<std::uint8_t>(left->DC));
-    }
-    const TBRIGHTNESS& startup = display.StartupBrightness();
-    record.Keep(device, {startup.ucACBrightness, startup.ucDCBrightness});
 }
 
 int TDaylume::PanelBrightness() const {
@@ -348,7 +277,7 @@ void TDaylume::BrightMaxChanged() {
     if (FLimits && FTrackbarsLive) {
         FLimits->trackbarBrightMaxChange();
         if (FState.Started) {
-            SettingsChanged();
+            FSettings.Changed();
         }
     }
 }
@@ -357,7 +286,7 @@ void TDaylume::BrightMinChanged() {
     if (FLimits && FTrackbarsLive) {
         FLimits->trackbarBrightMinChange();
         if (FState.Started) {
-            SettingsChanged();
+            FSettings.Changed();
         }
     }
 }
@@ -365,13 +294,13 @@ void TDaylume::BrightMinChanged() {
 void TDaylume::IntervalPicked(int item) {
     if (FLimits) {
         FLimits->cbbCheckIntervalUnitChange(item);
-        SettingsChanged();
+        FSettings.Changed();
     }
 }
 
 void TDaylume::SetBatteryOption(int option) {
     FState.BatteryOption = static_cast<std::uint8_t>(option);
-    SettingsChanged();
+    FSettings.Changed();
 }
 
 void TDaylume::Reload() {
@@ -386,7 +315,7 @@ void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText
 
 void TDaylume::SetManualLocation(bool on) {
     FState.ManualLocation = on;
-    SettingsChanged();
+    FSettings.Changed();
 }
 
 void TDaylume::ApplyGamma() {
@@ -401,93 +330,27 @@ void TDaylume::RunConsoleLine(const QString& line) {
     }
 }
 
-void TDaylume::SetConsoleMode(bool on) {
-    FConsoleMode = on;
-    ShowModes();
-}
-
-void TDaylume::SetPauseMode(bool on) {
-    const bool ended = FState.PauseMode && !on;
-    FState.PauseMode = on;
-    if (ended) {
-        CatchUp();
-    }
-    ShowModes();
-    if (FView != nullptr) {
-        FView->UpdateChart();
-    }
-    RefreshTaskbar();
-}
-
-void TDaylume::SetGameMode(bool on) {
-    TSysDisplay* display = FSysDisplay.get();
-    const bool ended = FState.GameMode && !on;
-    FState.GameMode = on;
-    if (display != nullptr) {
-        if (on) {
-            display->SetBrightnessNor(display->ACBrightness());
-            display->SetACBrightness(display->BrightnessMax());
-        } else {
-            display->SetACBrightness(display->BrightnessNor());
-        }
-    }
-    if (ended) {
-        CatchUp();
-    }
-    ShowModes();
-    if (FView != nullptr) {
-        FView->UpdateChart();
-    }
-    RefreshTaskbar();
-}
-
-void TDaylume::ThumbButton(int index) {
-    switch (index) {
-        case 0:
-            SetConsoleMode(!FConsoleMode);
-            break;
-        case 1:
-            SetPauseMode(!FState.PauseMode);
-            break;
-        case 2:
-            SetGameMode(!FState.GameMode);
-            break;
-        case 3:
-            if (FView != nullptr) {
-                FView->CloseWindow();
-            }
-            break;
-        default:
-            break;
-    }
-}
-
 void TDaylume::PlayPreview() {
-    if (FView == nullptr) {
+    if (FView == nullptr || FPreview->Running()) {
         return;
     }
     FView->ShowPreview(true);
-    BeginBusy();
-    FPreviewCancelled = false;
-    if (TSysDisplay* display = FSysDisplay.get()) {
-        const std::uint8_t saved = display->ACBrightness();
-        // Fast motion from the tenth slot on. Each step waits in a loop of its own, so that the
-        // window repaints and the tray, the timer and the thumb buttons keep working; the curve
-        // may be replaced meanwhile, so its length is looked at afresh each step.
-        for (std::size_t i = 9; i < FState.CurveValues.size() && !FPreviewCancelled; ++i) {
-            display->SetACBrightness(FState.CurveValues[i]);
-            QEventLoop wait;
-            QTimer::singleShot(PreviewStepMSecs, &wait, &QEventLoop::quit);
-            FPreviewWait = &wait;
-            wait.exec();
-            FPreviewWait = nullptr;
-        }
-        display->SetACBrightness(saved);
+    if (FSysDisplay) {
+        FPreview->Play(*FSysDisplay);
+    } else {
+        PreviewFinished();
     }
+}
+
+bool TDaylume::PreviewRunning() const {
+    return FPreview->Running();
+}
+
+void TDaylume::PreviewFinished() {
     if (FView != nullptr) {
         FView->ShowPreview(false);
     }
-    EndBusy();
+    CloseIfAsked();
 }
 
 void TDaylume::Tick() {
@@ -515,7 +378,7 @@ void TDaylume::CurveReplaced() {
         FState.ManualOffset = 0;
     }
     // A query may have found or been given a new location.
-    SettingsChanged();
+    FSettings.Changed();
 }
 
 void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
@@ -531,7 +394,7 @@ void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
 }
 
 bool TDaylume::MayClose() {
-    if (FBusy > 0) {
+    if (FLineInputs > 0 || FPreview->Running()) {
         FCloseRequested = true;
         return false;
     }
@@ -579,7 +442,20 @@ void TDaylume::ShowLocation(const QString& latitude, const QString& longitude) {
 
 void TDaylume::ShowModes() {
     if (FView != nullptr) {
-        FView->ShowModes(FConsoleMode, FState.PauseMode, FState.GameMode);
+        FView->ShowModes(FModes.ConsoleMode(), FState.PauseMode, FState.GameMode);
+    }
+}
+
+void TDaylume::ShowCurveHold() {
+    if (FView != nullptr) {
+        FView->UpdateChart();
+    }
+    RefreshTaskbar();
+}
+
+void TDaylume::ExitAsked() {
+    if (FView != nullptr) {
+        FView->CloseWindow();
     }
 }
 
@@ -593,7 +469,11 @@ void TDaylume::RefreshTaskbar() {
                     {FView->IsShown(),
                      {tips[0], tips[1], tips[2], tips[3]},
                      [this](const QString& name) { return FContext.LoadBitmap ? FContext.LoadBitmap(name) : QImage(); },
-                     [this](int index) { ThumbButton(index); }});
+                     [this](int index) {
+                         if (const std::optional<TCommand> command = CommandForId(index)) {
+                             Command(*command);
+                         }
+                     }});
 }
 
 QString TDaylume::AskForLine() {
@@ -601,18 +481,15 @@ QString TDaylume::AskForLine() {
         return {};
     }
     qCInfo(lcApp, "a script asks for a line of input");
-    BeginBusy();
+    ++FLineInputs;
     const QString text = FView->AskForLine();
-    EndBusy();
+    --FLineInputs;
+    CloseIfAsked();
     return text;
 }
 
-void TDaylume::BeginBusy() {
-    ++FBusy;
-}
-
-void TDaylume::EndBusy() {
-    if (--FBusy == 0 && FCloseRequested) {
+void TDaylume::CloseIfAsked() {
+    if (FLineInputs == 0 && !FPreview->Running() && FCloseRequested) {
         FCloseRequested = false;
         QTimer::singleShot(0, this, [this] {
             if (FView != nullptr) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/daylume_view.h"
+#include "app/modes.h"
+#include "app/settings_keeper.h"
+#include "app/start_record_keeper.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "curve/adjustment_cycle.h"
@@ -18,8 +21,7 @@
 #include <memory>
 #include <optional>
 
-class QEventLoop;
-class QTimer;
+class TCurvePreview;
 class TMinuteTimer;
 class TPython;
 class TSysDisplay;
@@ -59,7 +61,11 @@ enum class TEnding {
 // the modes, the curve preview and the taskbar button, and it shows everything through a
 // DaylumeView. The window's handlers forward to the operations below; so do the tray, the taskbar
 // and the desktop actions. Everything runs on the user-interface thread.
-class TDaylume final : public QObject, private CycleWindow, private LimitQueries, private ScriptLocationView {
+class TDaylume final : public QObject,
+                       private CycleWindow,
+                       private LimitQueries,
+                       private ScriptLocationView,
+                       private ModeEffects {
     Q_OBJECT
 
 public:
@@ -127,16 +133,14 @@ public:
 
     // The modes, from the window's buttons, the tray menu, the thumb buttons and the desktop
     // actions. Game mode raises the panel to the upper limit and gives back what it had after.
-    bool ConsoleMode() const { return FConsoleMode; }
-    void SetConsoleMode(bool on);
-    void SetPauseMode(bool on);
-    void SetGameMode(bool on);
-    // The thumb buttons and desktop actions: 0 console, 1 pause, 2 game mode (each toggles), 3 exit;
-    // any other index does nothing.
-    void ThumbButton(int index);
+    TModes& Modes() { return FModes; }
+    const TModes& Modes() const { return FModes; }
+    // A thumb button, a desktop action or a tray command: each mode toggles, Exit closes the window.
+    void Command(TCommand command) { FModes.Run(command); }
     // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
-    // panel's brightness. Returns when the play is over; the event loop runs meanwhile.
+    // panel's brightness; the event loop runs meanwhile, and the window shows the play until it ends.
     void PlayPreview();
+    bool PreviewRunning() const;
     // One tick of the minute timer.
     void Tick();
     // The machine has woken from sleep: what the curve asks for now is applied at once.
@@ -144,7 +148,7 @@ public:
 
     // The user moved or resized the window: the placement is written with the settings a moment
     // later.
-    void PlacementChanged() { SettingsChanged(); }
+    void PlacementChanged() { FSettings.Changed(); }
 
     // The window asks whether it may close now. While an operation runs its own event loop (the
     // console's input box, the curve preview) the close is put off until that returns, and then
@@ -162,6 +166,11 @@ private:
     void QueryInfoLocal() override;
     // ScriptLocationView
     void ShowLocation(const QString& latitude, const QString& longitude) override;
+    // ModeEffects
+    void ShowModes() override;
+    void ShowCurveHold() override;
+    void CurveResumes() override { CatchUp(); }
+    void ExitAsked() override;
 
     void UISetting();
     void StartSequence();
@@ -172,20 +181,12 @@ private:
     // The day's curve has been replaced: the user's difference to the old one no longer applies.
     void CurveReplaced();
     void ChangedOutside(int shown, int requested, bool battery);
-    void ShowModes();
     // Brings the taskbar button up to date with the modes and the day's place on the curve.
     void RefreshTaskbar();
     QString AskForLine();
-    void BeginBusy();
-    void EndBusy();
-    // Settings the user changed are written a moment later, so that a run that is killed loses
-    // nothing; several changes in a row make one write.
-    void SettingsChanged();
-    void SaveSettings();
-    void KeepPlacement();
-    // Takes the brightness found at start from a run that ended without putting it back, and keeps
-    // this run's in the start-up record.
-    void AdoptStartRecord();
+    void PreviewFinished();
+    // A close put off while an input box or the preview ran is done now.
+    void CloseIfAsked();
     QIcon LoadIcon(const QString& name) const;
 
     TDaylumeContext FContext;
@@ -200,14 +201,14 @@ private:
     std::unique_ptr<Trackbar> FMaxTrackbar;
     std::unique_ptr<Trackbar> FMinTrackbar;
     std::unique_ptr<TLimitControls> FLimits;
+    TSettingsKeeper FSettings;
+    TStartRecordKeeper FStartRecord;
+    TModes FModes;
+    TCurvePreview* FPreview = nullptr;
     bool FTrackbarsLive = false;
-    bool FConsoleMode = false;
     bool FDestroyed = false;
-    int FBusy = 0;
+    // Input boxes open (a script's input() waits in one), inside a loop of their own.
+    int FLineInputs = 0;
     bool FCloseRequested = false;
     TEnding FEnding = TEnding::ByUser;
-    QTimer* FSaveTimer = nullptr;
-    bool FSaveFailed = false;
-    bool FPreviewCancelled = false;
-    QEventLoop* FPreviewWait = nullptr;
 };

@@ -489,15 +489,15 @@ void TMainForm::btnCalcSunClick() {
 }
 
 void TMainForm::btnConsoleInfoClick() {
-    FApp.SetConsoleMode(FUi->btnConsoleInfo->isChecked());
+    FApp.Modes().SetConsoleMode(FUi->btnConsoleInfo->isChecked());
 }
 
 void TMainForm::btnPauseModeClick() {
-    FApp.SetPauseMode(FUi->btnPauseMode->isChecked());
+    FApp.Modes().SetPauseMode(FUi->btnPauseMode->isChecked());
 }
 
 void TMainForm::btnGameModeClick() {
-    FApp.SetGameMode(FUi->btnGameMode->isChecked());
+    FApp.Modes().SetGameMode(FUi->btnGameMode->isChecked());
 }
 
 void TMainForm::btnExitClick() {
@@ -522,15 +522,15 @@ void TMainForm::miShowWindowClick() {
 }
 
 void TMainForm::miConsoleInfoClick() {
-    FApp.ThumbButton(0);
+    FApp.Command(TCommand::Console);
 }
 
 void TMainForm::miPauseModeClick() {
-    FApp.ThumbButton(1);
+    FApp.Command(TCommand::Pause);
 }
 
 void TMainForm::miGameModeClick() {
-    FApp.ThumbButton(2);
+    FApp.Command(TCommand::Game);
 }
 
 void TMainForm::miExitClick() {

@@ -47,6 +47,17 @@ protected:
     std::unique_ptr<FakeView> view;
 };
 
+// Runs the event loop for ms milliseconds or until condition holds; returns condition.
+bool RunUntil(const std::function<bool()>& condition, int ms = 5000) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return condition();
+}
+
 TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {
     lcd.ac = 40;
     Create("[Application]\nPoxX=30\nPoxY=40\n[Brightness]\nInterval=45\nBatteryOption=1\n[GeoInfo]\nManual=1\n");
@@ -65,29 +76,29 @@ TEST_F(DaylumeTest, CreationShapesTheViewFromTheSettingsAndThePanel) {
 TEST_F(DaylumeTest, GameModeRaisesToTheUpperLimitAndGivesBackTheBrightnessChosenMeanwhile) {
     lcd.ac = 40;
     Create();
-    app->SetGameMode(true);
+    app->Modes().SetGameMode(true);
     EXPECT_TRUE(state.GameMode);
     EXPECT_TRUE(view->game);
     EXPECT_EQ(lcd.ac, 85);
-    app->SetGameMode(false);
+    app->Modes().SetGameMode(false);
     EXPECT_EQ(lcd.ac, 40);
 
     // Moved by hand while Game is on: that is the brightness to return to.
-    app->SetGameMode(true);
+    app->Modes().SetGameMode(true);
     view->Drag(TTrackbar::BrightCur, 60);
-    app->SetGameMode(false);
+    app->Modes().SetGameMode(false);
     EXPECT_EQ(lcd.ac, 60);
 }
 
 TEST_F(DaylumeTest, PauseAndGameTogetherThenGameOff) {
     lcd.ac = 40;
     Create();
-    app->ThumbButton(1);
-    app->ThumbButton(2);
+    app->Command(TCommand::Pause);
+    app->Command(TCommand::Game);
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_TRUE(view->pause);
-    app->ThumbButton(2);
+    app->Command(TCommand::Game);
     EXPECT_EQ(lcd.ac, 40);
     EXPECT_FALSE(state.GameMode);
     EXPECT_TRUE(state.PauseMode);
@@ -97,14 +108,14 @@ TEST_F(DaylumeTest, PauseAndGameTogetherThenGameOff) {
 
 TEST_F(DaylumeTest, ThumbButtonsToggleTheModesAndEndTheProgram) {
     Create();
-    app->ThumbButton(0);
+    app->Command(TCommand::Console);
     EXPECT_TRUE(view->console);
-    app->ThumbButton(0);
+    app->Command(TCommand::Console);
     EXPECT_FALSE(view->console);
-    app->ThumbButton(7);  // not a button: nothing happens
+    EXPECT_FALSE(CommandForId(7));  // not a button: nothing happens
     EXPECT_FALSE(view->console || view->pause || view->game);
     EXPECT_EQ(view->closeRequests, 0);
-    app->ThumbButton(3);
+    app->Command(TCommand::Exit);
     EXPECT_TRUE(view->closed);
 }
 
@@ -123,6 +134,7 @@ TEST_F(DaylumeTest, PreviewPlaysFromTheTenthSlotAndPutsTheBrightnessBack) {
         lcd.sent.clear();
         view->previewShows.clear();
         app->PlayPreview();
+        ASSERT_TRUE(RunUntil([this] { return !app->PreviewRunning(); }));
         std::vector<std::uint8_t> sent;
         for (const TBRIGHTNESS& b : lcd.sent) {
             sent.push_back(b.ucACBrightness);
@@ -198,24 +210,13 @@ TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
     view.reset();
     const std::size_t sent = lcd.sent.size();
     for (int index : {0, 1, 2, 3}) {
-        app->ThumbButton(index);
+        app->Command(*CommandForId(index));
     }
     app->PlayPreview();
     app->Tick();
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_EQ(lcd.sent.size(), sent);  // the panel is no longer ours to set
-}
-
-// Runs the event loop for ms milliseconds or until condition holds; returns condition.
-bool RunUntil(const std::function<bool()>& condition, int ms = 5000) {
-    const QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired()) {
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    return condition();
 }
 
 // What the user changes is on disk a moment later, before any way out: a kill loses none of it.
@@ -266,11 +267,11 @@ TEST_F(DaylumeTest, AnEndFromOutsideStopsWhatWaitsAndShowsNoBox) {
         if (fromOutside) {
             QTimer::singleShot(3 * TDaylume::PreviewStepMSecs, app.get(), [this] { app->EndFromOutside(); });
             app->PlayPreview();
+            EXPECT_TRUE(RunUntil([this] { return view->closed; }));
             EXPECT_LT(lcd.sent.size(), 10u) << "the preview stopped";
             EXPECT_EQ(lcd.ac, 33) << "and put the panel back";
-            EXPECT_TRUE(RunUntil([this] { return view->closed; }));
         } else {
-            app->ThumbButton(3);
+            app->Command(TCommand::Exit);
             EXPECT_TRUE(view->closed);
         }
         app->Destroy();
@@ -303,7 +304,7 @@ TEST_F(DaylumeTest, TheTaskbarButtonFollowsTheDayAndTheModesWhileTheWindowIsHidd
     ASSERT_FALSE(view->shown);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), TBPF_NORMAL);
-    app->SetPauseMode(true);
+    app->Modes().SetPauseMode(true);
     EXPECT_EQ(states.back(), TBPF_PAUSED);
     states.clear();
     app->Tick();
@@ -349,12 +350,12 @@ TEST_F(DaylumeDayTest, TheUsersHandShiftsTheCurveUntilTheCurveIsReplaced) {
     EXPECT_EQ(view->positions[0], Value(SlotAt(10, 10)) - 20);
 
     // A change while Pause holds the panel moves the trackbar but is no difference to the curve.
-    app->SetPauseMode(true);
+    app->Modes().SetPauseMode(true);
     lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 90, 40};
     app->Display()->CheckSystemState();
     EXPECT_EQ(view->positions[0], 90);
     EXPECT_EQ(state.ManualOffset, -20);
-    app->SetPauseMode(false);
+    app->Modes().SetPauseMode(false);
 
     app->Reload();
     EXPECT_EQ(state.ManualOffset, 0);
@@ -383,15 +384,15 @@ TEST_F(DaylumeDayTest, AWakeOrTheEndOfAModeAppliesTheSlotRunningNow) {
     app->Woke();
     EXPECT_EQ(lcd.ac, 60);
 
-    app->SetPauseMode(true);
+    app->Modes().SetPauseMode(true);
     lcd.ac = 33;
     At(10, 45);
-    app->SetPauseMode(false);
+    app->Modes().SetPauseMode(false);
     EXPECT_EQ(lcd.ac, 70);
 
-    app->SetGameMode(true);
+    app->Modes().SetGameMode(true);
     At(11, 40);
-    app->SetGameMode(false);
+    app->Modes().SetGameMode(false);
     EXPECT_EQ(lcd.ac, 80);
 
     lcd.ac = 33;

@@ -76,7 +76,7 @@ TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
     lcd.ac = 40;
     Create();
     form->miPauseModeClick();
-    app->ThumbButton(2);  // Game, as the thumb button does
+    app->Command(TCommand::Game);  // Game, as the thumb button does
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
@@ -90,14 +90,14 @@ TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
 TEST_F(MainFormTest, ConsoleModeShowsThePageFromButtonMenuAndThumbButton) {
     Create();
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
-    app->ThumbButton(0);
+    app->Command(TCommand::Console);
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsConsole"));
     EXPECT_TRUE(Control<QPushButton>("btnConsoleInfo")->isChecked());
     EXPECT_TRUE(Control<QAction>("miConsoleInfo")->isChecked());
     Control<QPushButton>("btnConsoleInfo")->click();
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
     EXPECT_FALSE(Control<QAction>("miConsoleInfo")->isChecked());
-    app->ThumbButton(7);  // not a button: nothing happens
+    EXPECT_FALSE(CommandForId(7));  // not a button: nothing happens
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
 }
 
@@ -238,10 +238,11 @@ TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
     state.CurveValues.assign(12, 90);
     bool stillOpen = false;
     QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
-        app->ThumbButton(3);  // Exit from the taskbar while the curve plays
+        app->Command(TCommand::Exit);  // Exit from the taskbar while the curve plays
         stillOpen = form->isVisible();
     });
     form->btnIntervalPreviewClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->PreviewRunning(); }, 5000));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(lcd.ac, 33);
     QCoreApplication::processEvents();
@@ -269,6 +270,7 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
         duringPreview = Control<QLabel>("statusPanel0")->text();
     });
     form->btnIntervalPreviewClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->PreviewRunning(); }, 5000));
     EXPECT_EQ(duringPreview, QStringLiteral("Previewing..."));
     EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
     EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
@@ -387,6 +389,7 @@ TEST_F(MainFormTest, TheTrayMenuWorksDuringThePreview) {
                           menu->actionGeometry(Control<QAction>("miPauseMode")).center());
     });
     form->btnIntervalPreviewClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->PreviewRunning(); }, 5000));
     EXPECT_FALSE(formEnabled);
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());

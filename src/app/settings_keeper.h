@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/app_state.h"
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <optional>
+
+class DaylumeView;
+class QTimer;
+
+// The settings file from reading to the last write. What the user changes is written a moment
+// later, so that a run that is killed loses nothing and several changes in a row make one write;
+// the window's placement goes with every write. A write that fails now is tried again by the next
+// one, and said once in the log.
+class TSettingsKeeper final : public QObject {
+    Q_OBJECT
+
+public:
+    // Long enough that dragging a trackbar makes one write, short enough that a kill right after a
+    // change still finds it written.
+    static constexpr int SaveDelayMSecs = 1000;
+
+    explicit TSettingsKeeper(TAppState& state, QObject* parent = nullptr);
+
+    // The window whose placement is kept; nullptr: none (the stored placement stays as read).
+    void SetView(DaylumeView* view) { FView = view; }
+
+    // Finds the settings file of the program at executablePath (or the one the environment names)
+    // and reads it into the state.
+    void Read(const QString& executablePath, const QProcessEnvironment& environment);
+    // Something the user keeps has changed: it is written SaveDelayMSecs from now, unless the
+    // keeper has stopped or no file has been read yet.
+    void Changed();
+    // The last write, at the end of the run; no later change is written. The error's message when
+    // the file could not be written, for the caller to show or log.
+    std::optional<QString> WriteLast();
+
+private:
+    void WriteSoon();
+    // The window's place and size into the state. Where the window's place is not known (Wayland),
+    // the one kept from a session that knew it stays, instead of whatever the toolkit reports.
+    void KeepPlacement();
+
+    TAppState& FState;
+    DaylumeView* FView = nullptr;
+    QTimer* FTimer = nullptr;
+    bool FStopped = false;
+    bool FFailed = false;
+};
