@@ -3,96 +3,30 @@
 #include "core/paths.h"
 #include "core/translation.h"
 #include "core/unix_signals.h"
-#include "display/sys_display.h"
 #include "display/sys_display_factory.h"
 #include "platform/command_line.h"
 #include "platform/daylume_service.h"
 #include "platform/session_lock.h"
-#include "platform/single_instance.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
-#include "scripting/python_library.h"
-#include "scripting/script_log.h"
 #include "scripting/script_watchdog.h"
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
+#include "ui/display_loss.h"
 #include "ui/main_form.h"
+#include "ui/program_start.h"
 #include "ui/resource_icons.h"
 
 #include <QDBusConnection>
 
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
-#include <QSemaphore>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "daylume")
-
-namespace {
-
-// An error that ends the program: always on standard error, and in an error box as well when
-// there is a screen to show it on.
-void ShowFatalError(const QString& text) {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    std::fflush(stderr);
-    ShowErrorBoxOnScreen(text, Translate("Error"));
-}
-
-// The program while its event loop runs. The toolkit ends the process with exit() when the
-// connection to the display server breaks (logout, a crashed X server); the panel and the settings
-// are then still looked after, from here.
-TDaylume* RunningProgram = nullptr;
-
-void EndAfterDisplayLoss() {
-    if (TDaylume* program = RunningProgram) {
-        RunningProgram = nullptr;
-        qCWarning(lcMain, "the program ends without its display; the panel and the settings are looked after");
-        program->Destroy(TEnding::DisplayLost);
-    }
-}
-
-// Qt's Wayland platform ends the process with _exit when the compositor goes away (the session
-// ends, the compositor crashes), so no exit handler runs; the warning it gives just before is the
-// last moment left. It comes from the platform's event thread, while the program lives on the main
-// thread: the ending is handed to the main thread, and the event thread waits for it a little (the
-// main thread may itself be stuck on the broken connection, or in a script call).
-QtMessageHandler MessagesBeforeUs = nullptr;
-constexpr int CompositorLossWaitMSecs = 2000;
-
-bool TellsOfCompositorLoss(const QString& message) {
-    return message.startsWith(QLatin1String("The Wayland connection broke")) ||
-           message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
-}
-
-void WatchForCompositorLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (MessagesBeforeUs != nullptr) {
-        MessagesBeforeUs(type, context, message);
-    }
-    if (type != QtWarningMsg || !TellsOfCompositorLoss(message) || QCoreApplication::instance() == nullptr) {
-        return;
-    }
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        EndAfterDisplayLoss();
-        return;
-    }
-    static QSemaphore ended;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            EndAfterDisplayLoss();
-            ended.release();
-        },
-        Qt::QueuedConnection);
-    ended.tryAcquire(1, CompositorLossWaitMSecs);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -121,41 +55,12 @@ int main(int argc, char** argv) {
         std::fflush(out);
         return *line.ExitCode;
     }
-    const std::optional<int> action = line.Action;
-    const bool minimized = line.Minimized;
 
-    // One Daylume per session: a later start hands over to the running one and ends. An "exit"
-    // action with nothing running has nothing to do.
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    switch (ClaimInstance(sessionBus, action, minimized)) {
-        case TInstanceClaim::HandedOver:
-            return 0;
-        case TInstanceClaim::Busy:
-            std::fprintf(stderr,
-                         "daylume: Daylume is already running and busy; it takes this request when it is "
-                         "free\n");
-            return 0;
-        case TInstanceClaim::NoAnswer:
-            ShowFatalError(Translate("Daylume is already running, but does not answer."));
-            return 1;
-        case TInstanceClaim::Claimed:
-            break;
-    }
-    if (action == TDaylumeService::ActionExit) {
-        return 0;
-    }
-    // The bus name alone keeps nothing out where there is no session bus, or where two starts see
-    // different ones: the lock in the runtime folder holds for the whole user session.
     const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     std::unique_ptr<TSessionLock> sessionLock;
-    if (!runtimeDir.isEmpty()) {
-        sessionLock =
-            std::make_unique<TSessionLock>(runtimeDir + QLatin1Char('/') + state.AppName + QStringLiteral(".lock"));
-        if (!sessionLock->Held()) {
-            std::fprintf(stderr, "daylume: Daylume is already running in this session\n");
-            return 0;
-        }
+    if (const std::optional<int> exitCode = TakeTheSession(sessionBus, line, runtimeDir, state.AppName, sessionLock)) {
+        return *exitCode;
     }
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
@@ -177,19 +82,8 @@ int main(int argc, char** argv) {
     instance.Export(sessionBus);
 
     // The script host comes first: without an interpreter there is no location and no curve.
-    std::unique_ptr<TPython> python;
-    try {
-        TPython::TOptions options;
-        options.ExecutablePath = executable;
-        options.Arguments = arguments;
-        options.ModulePaths = ScriptModulePaths(executable, DataDirFor(executable));
-        options.LibraryName = environment.value(QStringLiteral("DAYLUME_PYTHON_LIBRARY"), DefaultPythonLibraryName());
-        options.CallBound = ScriptCallBound(environment);
-        python = std::make_unique<TPython>(options);
-    } catch (const EPythonLoadError& error) {
-        qCWarning(lcScript, "%s", qUtf8Printable(error.Detail()));
-        ShowFatalError(error.Message());
-        ShowFatalError(Translate("Python could not be properly initialized. We must quit."));
+    std::unique_ptr<TPython> python = StartScriptHost(executable, QCoreApplication::arguments().mid(1), environment);
+    if (!python) {
         return 1;
     }
 
@@ -211,7 +105,7 @@ int main(int argc, char** argv) {
     context.Proxy = &proxy;
     context.ExecutablePath = executable;
     context.Environment = environment;
-    context.StartMinimized = minimized;
+    context.StartMinimized = line.Minimized;
     context.CreateTaskbar = [&instance](TTaskbarWindow window) {
         return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window), &instance);
     };
@@ -235,22 +129,16 @@ int main(int argc, char** argv) {
         } else {
             form.show();
         }
-        if (action) {
+        if (line.Action) {
             // Started by a desktop action with no Daylume running: the action applies to this one.
-            if (const std::optional<TCommand> command = CommandForId(*action)) {
+            if (const std::optional<TCommand> command = CommandForId(*line.Action)) {
                 program.Command(*command);
             }
         }
-        RunningProgram = &program;
-        static const bool endHandlerSet = std::atexit(EndAfterDisplayLoss) == 0;
-        if (!endHandlerSet) {
-            qCWarning(lcMain, "cannot look after the panel should the display go away");
+        {
+            const TDisplayLossGuard guard(program);
+            QApplication::exec();
         }
-        if (OnWayland()) {
-            MessagesBeforeUs = qInstallMessageHandler(&WatchForCompositorLoss);
-        }
-        QApplication::exec();
-        RunningProgram = nullptr;
         window = nullptr;
         daylume = nullptr;
         program.Destroy();
