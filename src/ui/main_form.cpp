@@ -2,82 +2,32 @@
 
 #include "app/daylume.h"
 #include "core/translation.h"
-#include "scripting/console_io.h"
 #include "ui/application.h"
+#include "ui/console_page.h"
 #include "ui/curve_chart.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
 #include "ui/screen_placement.h"
+#include "ui/status_bar.h"
+#include "ui/tray.h"
+#include "ui/window_log.h"
 // The generated set-up code translates through UiTranslate.
 #include "ui/form_translation.h"
 #include "ui_main_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHelpEvent>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLayout>
 #include <QLoggingCategory>
-#include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
-
-namespace {
-
-// The console page's memo as the interpreter's output: the oldest line goes once it holds 1000.
-class TMemoOutput final : public ConsoleOutput {
-public:
-    explicit TMemoOutput(QPlainTextEdit* memo) : FMemo(memo) {}
-    void AddLine(const QString& line) override {
-        FMemo->appendPlainText(line);
-        FMemo->ensureCursorVisible();
-    }
-
-private:
-    QPlainTextEdit* FMemo;
-};
-
-// The widths of the status panels 1 to 3; panel 0 takes the rest on the left.
-constexpr int StatusPanelWidths[4] = {0, 96, 96, 256};
-
-// The room a layout keeps around and between the count widgets of the row that holds first: the
-// margins on the way down to that row, its spacers and the spacing between the widgets. -1 when
-// first is not in layout. (Counted from the layout's settings rather than its minimum size, which
-// leaves out widgets not shown yet.)
-int LayoutOverhead(const QLayout* layout, const QWidget* first, int count) {
-    if (layout == nullptr) {
-        return -1;
-    }
-    const QMargins margins = layout->contentsMargins();
-    if (layout->indexOf(first) >= 0) {
-        int overhead = margins.left() + margins.right() + std::max(0, layout->spacing()) * (count - 1);
-        for (int i = 0; i < layout->count(); ++i) {
-            if (QSpacerItem* spacer = layout->itemAt(i)->spacerItem()) {
-                overhead += spacer->minimumSize().width();
-            }
-        }
-        return overhead;
-    }
-    for (int i = 0; i < layout->count(); ++i) {
-        if (const int inner = LayoutOverhead(layout->itemAt(i)->layout(), first, count); inner >= 0) {
-            return margins.left() + margins.right() + inner;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainForm>()) {
     FUi->setupUi(this);
@@ -88,19 +38,16 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
     windowFont.setPixelSize(11);
     setFont(windowFont);
     setWindowIcon(ResourceIcon(QStringLiteral("MAINICON")));
-
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(11);
-    FUi->edSimpleScript->setFont(fixed);
-    fixed.setPixelSize(12);
-    FUi->mmoIO->setFont(fixed);
-    FUi->mmoIO->setMaximumBlockCount(TConsoleLines::MaxLines);
-    FConsoleOutput = std::make_unique<TMemoOutput>(FUi->mmoIO);
+    FConsolePage = new TConsolePage(FUi->mmoIO, FUi->edSimpleScript, this,
+                                    [this](const QString& line) { FApp.RunConsoleLine(line); });
     FUi->pbChart->Painter = [this](QWidget& box) { pbChartPaint(box); };
 
     FitIntervalBox();
-    CreateStatusPanels();
-    CreateTray();
+    FStatusBar = std::make_unique<TStatusBar>(FUi->statusbar);
+    FTray = new TTray({FUi->miShowWindow, nullptr, FUi->miConsoleInfo, nullptr, FUi->miPauseMode, FUi->miGameMode,
+                       nullptr, FUi->miExit},
+                      this);
+    connect(FTray, &TTray::Activated, this, &TMainForm::trayIconDblClick);
     ConnectHandlers();
     FApp.SetView(this);
 }
@@ -108,8 +55,6 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
 TMainForm::~TMainForm() {
     FApp.Destroy();
     FApp.SetView(nullptr);
-    // The tray icon outlives this body (it is a child of the window), the menu does not.
-    FTrayIcon->setContextMenu(nullptr);
 }
 
 void TMainForm::FitIntervalBox() {
@@ -129,42 +74,6 @@ void TMainForm::FitIntervalBox() {
     ui.grpInterval->resize(ui.grpInterval->width() + grow, ui.grpInterval->height());
 }
 
-void TMainForm::CreateStatusPanels() {
-    for (int i = 0; i < 4; ++i) {
-        FStatusPanels[i] = new QLabel(FUi->statusbar);
-        FStatusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
-        // The place name comes from outside: never taken for markup.
-        FStatusPanels[i]->setTextFormat(Qt::PlainText);
-        FUi->statusbar->addWidget(FStatusPanels[i], i == 0 ? 1 : 0);
-    }
-}
-
-void TMainForm::CreateTray() {
-    // Not a child of the window: the preview disables the window, and tray commands are meant to
-    // run meanwhile.
-    FTrayMenu = std::make_unique<QMenu>();
-    FTrayMenu->setObjectName(QStringLiteral("pmTray"));
-    FTrayMenu->addAction(FUi->miShowWindow);
-    FTrayMenu->setDefaultAction(FUi->miShowWindow);
-    FTrayMenu->addSeparator();
-    FTrayMenu->addAction(FUi->miConsoleInfo);
-    FTrayMenu->addSeparator();
-    FTrayMenu->addAction(FUi->miPauseMode);
-    FTrayMenu->addAction(FUi->miGameMode);
-    FTrayMenu->addSeparator();
-    FTrayMenu->addAction(FUi->miExit);
-
-    FTrayIcon = new QSystemTrayIcon(this);
-    FTrayIcon->setObjectName(QStringLiteral("trayIcon"));
-    FTrayIcon->setContextMenu(FTrayMenu.get());
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // Desktops differ: some report a double click, others only a click on the icon.
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
-            trayIconDblClick();
-        }
-    });
-}
-
 void TMainForm::ConnectHandlers() {
     Ui::TMainForm& ui = *FUi;
     for (QSlider* slider : {ui.trackbarBrightCur, ui.trackbarBrightMax, ui.trackbarBrightMin, ui.trackbarGamma}) {
@@ -178,7 +87,6 @@ void TMainForm::ConnectHandlers() {
                             static_cast<QWidget*>(ui.trackbarBrightMin), static_cast<QWidget*>(ui.pbChart)}) {
         hinted->installEventFilter(this);
     }
-    ui.edSimpleScript->installEventFilter(this);
 
     connect(ui.trackbarBrightCur, &QSlider::valueChanged, &FApp, &TDaylume::BrightCurChanged);
     connect(ui.trackbarBrightMax, &QSlider::valueChanged, &FApp, &TDaylume::BrightMaxChanged);
@@ -236,7 +144,7 @@ bool TMainForm::IsShown() const {
 }
 
 bool TMainForm::HasTray() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return FTray->HoldsWindow();
 }
 
 void TMainForm::SetTitle(const QString& title) {
@@ -292,19 +200,7 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     }
     ui.pgInfo->setCurrentWidget(ui.tsAbout);
 
-    FTrayIcon->setIcon(ResourceIcon(QStringLiteral("MAINICON")));
-    // The invisible platforms have no tray at all, and on Wayland the toolkit looks for one only
-    // now, at start (an X11 desktop's tray may come later, and the icon then appears in it): an
-    // icon shown there without one only makes the toolkit warn about a signal of the X11 tray.
-    const bool tray = HasTray();
-    FTrayIcon->setVisible(HasScreen() && (tray || !OnWayland()));
-    if (HasScreen() && !tray) {
-        // Said once, in the log: many a desktop has no tray by choice, and a box at every start
-        // would only nag.
-        qCInfo(lcWindow,
-               "the desktop has no tray (no StatusNotifierItem host, no X11 notification area): the window "
-               "stays on the screen, and closing it ends the program");
-    }
+    FTray->Show(ResourceIcon(QStringLiteral("MAINICON")));
 
     ui.btnIntervalPreview->setIcon(ResourceIcon(QStringLiteral("Preview")));
     ui.btnCheckManual->setIcon(ResourceIcon(QStringLiteral("Reload")));
@@ -324,11 +220,7 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
 
 void TMainForm::DisplayInfo() {
     const TInfoTexts texts = InfoTexts(FApp.State().Geo);
-    FStatusPanels[1]->setText(texts.Longitude);
-    FStatusPanels[2]->setText(texts.Latitude);
-    FStatusPanels[3]->setText(texts.Location);
-    FormResize();
-    FUi->statusbar->setToolTip(PlainToolTip(texts.StatusHint));
+    FStatusBar->ShowPlace(texts);
     // This runs every minute: an entry is left alone when it already shows the place, or while the
     // user is typing a place into it.
     for (auto [edit, text] :
@@ -367,9 +259,8 @@ void TMainForm::ShowModes(bool console, bool pause, bool game) {
 }
 
 void TMainForm::ShowPreview(bool running) {
-    FPreviewing = running;
+    FStatusBar->ShowPreview(running);
     if (running) {
-        FStatusPanels[0]->setText(Translate("Previewing..."));
         setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
@@ -381,17 +272,8 @@ void TMainForm::ShowPreview(bool running) {
 
 void TMainForm::ShowPanelNotice() {
     const QString notice = FApp.PanelNotice();
-    if (!FPreviewing) {
-        FStatusPanels[0]->setText(notice);
-        // The panel is narrow; its hint has the whole text.
-        FStatusPanels[0]->setToolTip(PlainToolTip(notice));
-        FormResize();
-    }
-    // The tray passes every hint on to the desktop, changed or not.
-    const QString trayHint = PlainToolTip(notice.isEmpty() ? FTrayTitle : FTrayTitle + u'\n' + notice);
-    if (FTrayIcon->toolTip() != trayHint) {
-        FTrayIcon->setToolTip(trayHint);
-    }
+    FStatusBar->ShowNotice(notice);
+    FTray->SetHint(FTrayTitle, notice);
 }
 
 std::array<QString, 4> TMainForm::ModeButtonTexts() const {
@@ -399,25 +281,15 @@ std::array<QString, 4> TMainForm::ModeButtonTexts() const {
 }
 
 ConsoleOutput* TMainForm::Console() {
-    return FConsoleOutput.get();
+    return FConsolePage->Output();
 }
 
 QString TMainForm::AskForLine() {
-    // As QInputDialog::getText, but held, so that the end of the program can close it.
-    QInputDialog box(this);
-    box.setWindowTitle(Translate("Query from Python"));
-    box.setLabelText(Translate("Enter text"));
-    box.setTextEchoMode(QLineEdit::Normal);
-    FLineInput = &box;
-    const bool ok = box.exec() == QDialog::Accepted;
-    FLineInput = nullptr;
-    return ok ? box.textValue() : QString();
+    return FConsolePage->AskForLine();
 }
 
 void TMainForm::EndLineInput() {
-    if (FLineInput != nullptr) {
-        FLineInput->reject();
-    }
+    FConsolePage->EndLineInput();
 }
 
 void TMainForm::ShowError(const QString& message) {
@@ -443,25 +315,7 @@ void TMainForm::ShowLocation(const QString& latitude, const QString& longitude) 
 }
 
 void TMainForm::FormResize() {
-    const int overhead = std::max(
-        0, LayoutOverhead(FUi->statusbar->layout(), FStatusPanels[0], static_cast<int>(std::size(FStatusPanels))));
-    int rest = std::max(0, FUi->statusbar->contentsRect().width() - overhead - StatusPanelWidths[1] -
-                               StatusPanelWidths[2] - StatusPanelWidths[3]);
-    // A notice in panel 0 borrows what the location panel does not need, so that it can be read.
-    int location = StatusPanelWidths[3];
-    const auto needs = [](const QLabel* panel) {
-        return panel->text().isEmpty() ? 0 : panel->fontMetrics().horizontalAdvance(panel->text()) + 16;
-    };
-    if (const int wanted = needs(FStatusPanels[0]) - rest; wanted > 0) {
-        const int spare = std::max(0, location - needs(FStatusPanels[3]));
-        location -= std::min(wanted, spare);
-        rest += std::min(wanted, spare);
-    }
-    for (int i = 1; i < 3; ++i) {
-        FStatusPanels[i]->setFixedWidth(StatusPanelWidths[i]);
-    }
-    FStatusPanels[3]->setFixedWidth(location);
-    FStatusPanels[0]->setFixedWidth(rest);
+    FStatusBar->Fit();
 }
 
 void TMainForm::btnCheckManualClick() {
@@ -541,16 +395,6 @@ void TMainForm::trayIconDblClick() {
     ShowWindow();
 }
 
-void TMainForm::edSimpleScriptKeyUp(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QLineEdit* edit = FUi->edSimpleScript;
-        FApp.RunConsoleLine(edit->text());
-        // The line stays for the next Enter, but its undo record goes: the edit would otherwise
-        // keep every keystroke of a session in the tray for as long as the program runs.
-        edit->setText(edit->text());
-    }
-}
-
 QString TMainForm::HintFor(QWidget* control) const {
     if (auto* slider = qobject_cast<QSlider*>(control)) {
         return TrackbarHint(slider->toolTip(), slider->value());
@@ -568,12 +412,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Our icon must be in the tray, not just a tray on the desktop: on Wayland the icon is only
-    // shown when a tray was there at start, and one that came later has no way back to the window.
-    if (!endAsked && OnWayland() && FTrayIcon->isVisible() && HasTray()) {
-        // The close box, from the compositor. A Wayland client is never told that its window was
-        // minimised, so minimising cannot take the window into the tray there; the close box does
-        // instead, and Exit (button, tray menu, desktop action) ends the program.
+    if (FTray->TakesClose(endAsked)) {
+        // The close box, from the compositor; Exit (button, tray menu, desktop action) ends the
+        // program.
         event->ignore();
         hide();
         qCInfo(lcWindow, "the window is hidden in the tray; Exit in the tray's menu ends the program");
@@ -585,7 +426,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && FTray->HoldsWindow()) {
         // Into the tray. Without a tray the window stays minimised normally, or the user could
         // never get it back.
         QTimer::singleShot(0, this, &QWidget::hide);
@@ -619,14 +460,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             const auto* help = static_cast<QHelpEvent*>(event);
             QToolTip::showText(help->globalPos(), PlainToolTip(HintFor(control)), control);
             return true;
-        }
-    }
-    if (watched == FUi->edSimpleScript && event->type() == QEvent::KeyRelease) {
-        // A held key repeats its release too (X11, Wayland): the line runs once, when the key
-        // comes up for good.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) {
-            edSimpleScriptKeyUp(key->key());
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -2,19 +2,17 @@
 
 #include "app/daylume_view.h"
 
-#include <QInputDialog>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QMenu;
 class QSlider;
-class QSystemTrayIcon;
+class TConsolePage;
 class TDaylume;
+class TStatusBar;
+class TTray;
 
 namespace Ui {
 class TMainForm;
@@ -79,7 +77,6 @@ public:
     void miGameModeClick();
     void miExitClick();
     void trayIconDblClick();
-    void edSimpleScriptKeyUp(int key);
 
     // The hint the window shows for a control (trackbars and the chart show live values).
     QString HintFor(QWidget* control) const;
@@ -95,8 +92,6 @@ protected:
 private:
     // Widens the interval box to its longest entry in the window's font.
     void FitIntervalBox();
-    void CreateStatusPanels();
-    void CreateTray();
     void ConnectHandlers();
     // The status bar's first panel and the tray's hint: what the program has to say about the
     // panel, under the title in the hint.
@@ -110,11 +105,10 @@ private:
 
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
-    QLabel* FStatusPanels[4] = {};
-    std::unique_ptr<QMenu> FTrayMenu;
-    QSystemTrayIcon* FTrayIcon = nullptr;
+    std::unique_ptr<TStatusBar> FStatusBar;
+    TTray* FTray = nullptr;
+    TConsolePage* FConsolePage = nullptr;
     QString FTrayTitle;
-    bool FPreviewing = false;
     // The close under way was asked for by the program (Exit, a signal, the session's end), not by
     // the compositor's close box.
     bool FEndAsked = false;
@@ -127,6 +121,4 @@ private:
         bool operator==(const TChartInputs&) const = default;
     };
     TChartInputs FChartShown;
-    std::unique_ptr<ConsoleOutput> FConsoleOutput;
-    QPointer<QInputDialog> FLineInput;  // the box AskForLine shows, while it shows
 };
