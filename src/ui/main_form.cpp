@@ -3,8 +3,10 @@
 #include "app/daylume.h"
 #include "core/translation.h"
 #include "ui/application.h"
+#include "ui/brightness_trackbars.h"
 #include "ui/console_page.h"
 #include "ui/curve_chart.h"
+#include "ui/form_look.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
 #include "ui/screen_placement.h"
@@ -18,13 +20,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHelpEvent>
-#include <QLoggingCategory>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 
-#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
@@ -42,7 +41,9 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
                                     [this](const QString& line) { FApp.RunConsoleLine(line); });
     FUi->pbChart->Painter = [this](QWidget& box) { pbChartPaint(box); };
 
-    FitIntervalBox();
+    FitIntervalBox(*FUi);
+    FTrackbars = std::make_unique<TBrightnessTrackbars>(FUi->trackbarBrightCur, FUi->trackbarBrightMax,
+                                                        FUi->trackbarBrightMin, FUi->trackbarGamma);
     FStatusBar = std::make_unique<TStatusBar>(FUi->statusbar);
     FTray = new TTray({FUi->miShowWindow, nullptr, FUi->miConsoleInfo, nullptr, FUi->miPauseMode, FUi->miGameMode,
                        nullptr, FUi->miExit},
@@ -57,32 +58,8 @@ TMainForm::~TMainForm() {
     FApp.SetView(nullptr);
 }
 
-void TMainForm::FitIntervalBox() {
-    Ui::TMainForm& ui = *FUi;
-    // The style's arrow and frame leave too little of the box for "10 Minutes" in some languages
-    // and fonts: the box grows to its longest entry, its buttons and their group move along, into
-    // the room of the hidden gamma group.
-    ui.cbbCheckIntervalUnit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int grow = std::max(0, ui.cbbCheckIntervalUnit->sizeHint().width() - ui.cbbCheckIntervalUnit->width());
-    if (grow == 0) {
-        return;
-    }
-    ui.cbbCheckIntervalUnit->resize(ui.cbbCheckIntervalUnit->width() + grow, ui.cbbCheckIntervalUnit->height());
-    for (QWidget* button : {static_cast<QWidget*>(ui.btnIntervalPreview), static_cast<QWidget*>(ui.btnCheckManual)}) {
-        button->move(button->x() + grow, button->y());
-    }
-    ui.grpInterval->resize(ui.grpInterval->width() + grow, ui.grpInterval->height());
-}
-
 void TMainForm::ConnectHandlers() {
     Ui::TMainForm& ui = *FUi;
-    for (QSlider* slider : {ui.trackbarBrightCur, ui.trackbarBrightMax, ui.trackbarBrightMin, ui.trackbarGamma}) {
-        // The position follows the thumb in a tool tip while it is dragged.
-        connect(slider, &QSlider::sliderMoved, slider, [slider](int value) {
-            const QPoint above = slider->mapToGlobal(QPoint(slider->width() * value / 100, -slider->height()));
-            QToolTip::showText(above, QString::number(value), slider);
-        });
-    }
     for (QWidget* hinted : {static_cast<QWidget*>(ui.trackbarBrightCur), static_cast<QWidget*>(ui.trackbarBrightMax),
                             static_cast<QWidget*>(ui.trackbarBrightMin), static_cast<QWidget*>(ui.pbChart)}) {
         hinted->installEventFilter(this);
@@ -111,24 +88,8 @@ void TMainForm::ConnectHandlers() {
     connect(ui.miExit, &QAction::triggered, this, &TMainForm::miExitClick);
 }
 
-QSlider* TMainForm::Trackbar(TTrackbar trackbar) const {
-    switch (trackbar) {
-        case TTrackbar::BrightMax:
-            return FUi->trackbarBrightMax;
-        case TTrackbar::BrightMin:
-            return FUi->trackbarBrightMin;
-        case TTrackbar::BrightCur:
-            break;
-    }
-    return FUi->trackbarBrightCur;
-}
-
 void TMainForm::MoveTo(int left, int top) {
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.append(screen->availableGeometry());
-    }
-    move(PlaceOnNearestScreen({left, top}, frameGeometry().size(), screens));
+    move(PlaceOnNearestScreen({left, top}, frameGeometry().size()));
 }
 
 QRect TMainForm::FrameGeometry() const {
@@ -159,29 +120,19 @@ void TMainForm::SetWindowIcon(const QIcon& icon) {
 }
 
 int TMainForm::TrackbarPosition(TTrackbar trackbar) const {
-    return Trackbar(trackbar)->value();
+    return FTrackbars->Position(trackbar);
 }
 
 void TMainForm::SetTrackbarPosition(TTrackbar trackbar, int position) {
-    Trackbar(trackbar)->setValue(std::clamp(position, 0, 100));
+    FTrackbars->SetPosition(trackbar, position);
 }
 
 void TMainForm::EnableTrackbars(int step) {
-    for (QSlider* slider : {FUi->trackbarBrightCur, FUi->trackbarBrightMin, FUi->trackbarBrightMax}) {
-        slider->setRange(0, 100);
-        slider->setSingleStep(step);
-        slider->setTickInterval(step);
-        slider->setPageStep(step);
-        slider->setEnabled(true);
-    }
+    FTrackbars->Enable(step);
 }
 
 void TMainForm::DisableTrackbars() {
-    for (QSlider* slider : {FUi->trackbarBrightCur, FUi->trackbarBrightMin, FUi->trackbarBrightMax}) {
-        const QSignalBlocker blocker(slider);
-        slider->setValue(0);
-        slider->setEnabled(false);
-    }
+    FTrackbars->Disable();
 }
 
 void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) {
@@ -201,19 +152,7 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     ui.pgInfo->setCurrentWidget(ui.tsAbout);
 
     FTray->Show(ResourceIcon(QStringLiteral("MAINICON")));
-
-    ui.btnIntervalPreview->setIcon(ResourceIcon(QStringLiteral("Preview")));
-    ui.btnCheckManual->setIcon(ResourceIcon(QStringLiteral("Reload")));
-    ui.btnConsoleInfo->setIcon(ResourceIcon(QStringLiteral("ConsoleView")));
-    ui.btnPauseMode->setIcon(ResourceIcon(QStringLiteral("PauseMode")));
-    ui.btnGameMode->setIcon(ResourceIcon(QStringLiteral("GameMode")));
-    ui.btnExit->setIcon(ResourceIcon(QStringLiteral("Exit")));
-    ui.miShowWindow->setIcon(ResourceIcon(QStringLiteral("ShowWindow")));
-    ui.miConsoleInfo->setIcon(ResourceIcon(QStringLiteral("ConsoleView")));
-    ui.miPauseMode->setIcon(ResourceIcon(QStringLiteral("PauseMode")));
-    ui.miGameMode->setIcon(ResourceIcon(QStringLiteral("GameMode")));
-    ui.miExit->setIcon(ResourceIcon(QStringLiteral("Exit")));
-
+    SetGlyphs(ui);
     // The gamma group stays hidden: the gamma is not the user's to change.
     ui.grpTest->setVisible(false);
 }
@@ -230,21 +169,11 @@ void TMainForm::DisplayInfo() {
         }
     }
     ShowPanelNotice();
-    RefreshChart(false);
+    FUi->pbChart->Refresh(FApp.State(), false);
 }
 
 void TMainForm::UpdateChart() {
-    RefreshChart(true);
-}
-
-void TMainForm::RefreshChart(bool force) {
-    const TAppState& state = FApp.State();
-    TChartInputs inputs{state.CurveValues, state.CurveIndex, state.BrightnessMin, state.BrightnessMax};
-    if (force || inputs != FChartShown) {
-        FChartShown = std::move(inputs);
-        // A hidden chart is painted when it shows again.
-        FUi->pbChart->update();
-    }
+    FUi->pbChart->Refresh(FApp.State(), true);
 }
 
 void TMainForm::ShowModes(bool console, bool pause, bool game) {

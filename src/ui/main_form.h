@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class QSlider;
+class TBrightnessTrackbars;
 class TConsolePage;
 class TDaylume;
 class TStatusBar;
@@ -90,21 +90,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Widens the interval box to its longest entry in the window's font.
-    void FitIntervalBox();
     void ConnectHandlers();
     // The status bar's first panel and the tray's hint: what the program has to say about the
     // panel, under the title in the hint.
     void ShowPanelNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
-    // Asks for a paint of the chart when what it shows has changed since the last one asked for, or
-    // always with force.
-    void RefreshChart(bool force);
-    QSlider* Trackbar(TTrackbar trackbar) const;
 
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
+    std::unique_ptr<TBrightnessTrackbars> FTrackbars;
     std::unique_ptr<TStatusBar> FStatusBar;
     TTray* FTray = nullptr;
     TConsolePage* FConsolePage = nullptr;
@@ -112,13 +107,4 @@ private:
     // The close under way was asked for by the program (Exit, a signal, the session's end), not by
     // the compositor's close box.
     bool FEndAsked = false;
-    // What the chart draws from, as of the last paint asked for: most minutes change none of it.
-    struct TChartInputs {
-        std::vector<std::uint8_t> Values;
-        std::int32_t Index = 0;
-        std::uint8_t Min = 0;
-        std::uint8_t Max = 0;
-        bool operator==(const TChartInputs&) const = default;
-    };
-    TChartInputs FChartShown;
 };

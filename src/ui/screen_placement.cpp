@@ -1,5 +1,8 @@
 #include "ui/screen_placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -50,4 +53,12 @@ QPoint PlaceOnNearestScreen(QPoint topLeft, QSize frameSize, const QList<QRect>&
         return topLeft;
     }
     return {Fit(left, width, nearest->left(), nearest->right()), Fit(top, height, nearest->top(), nearest->bottom())};
+}
+
+QPoint PlaceOnNearestScreen(QPoint topLeft, QSize frameSize) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+    }
+    return PlaceOnNearestScreen(topLeft, frameSize, screens);
 }

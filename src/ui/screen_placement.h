@@ -11,3 +11,6 @@
 // be reached; it moves onto the screen nearest to it, wholly when it fits, else with its top-left
 // corner at the screen's. Without screens the place is kept. Any int coordinates, however far out.
 QPoint PlaceOnNearestScreen(QPoint topLeft, QSize frameSize, const QList<QRect>& screens);
+
+// The same among the screens the desktop has now (their available geometry).
+QPoint PlaceOnNearestScreen(QPoint topLeft, QSize frameSize);
