@@ -8,8 +8,6 @@
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
 #include "scripting/python_host.h"
-#include "taskbar/taskbar_state.h"
-#include "taskbar/win7_taskbar.h"
 
 #include <QDBusConnection>
 #include <QTimer>
@@ -18,29 +16,14 @@
 
 Q_LOGGING_CATEGORY(lcApp, "daylume.app")
 
-namespace {
-
-// A trackbar of the window as the hand controls see it.
-class TViewTrackbar final : public Trackbar {
-public:
-    TViewTrackbar(DaylumeView& view, DaylumeView::TTrackbar which) : FView(view), FWhich(which) {}
-    int Position() const override { return FView.TrackbarPosition(FWhich); }
-    void SetPosition(int value) override { FView.SetTrackbarPosition(FWhich, value); }
-
-private:
-    DaylumeView& FView;
-    DaylumeView::TTrackbar FWhich;
-};
-
-}  // namespace
-
 TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     : QObject(parent),
       FContext(context),
       FState(*context.State),
       FSettings(*context.State),
       FStartRecord(context.StartRecordPath),
-      FModes(*context.State, *this) {
+      FModes(*context.State, *this),
+      FHand(*context.State, FSettings, *this) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
     FPreview = new TCurvePreview(FState, this);
@@ -83,14 +66,10 @@ void TDaylume::Create() {
                                           FView->SetWindowIcon(icon);
                                       }
                                   }};
-            std::unique_ptr<TaskbarList> list;
-            if (FContext.CreateTaskbar) {
-                list = FContext.CreateTaskbar(std::move(window));
-            }
-            if (!list) {
-                list = std::make_unique<TUnavailableTaskbarList>();
-            }
-            FTaskBar = std::make_unique<TWin7TaskBar>(this, std::move(list));
+            FTaskBar = std::make_unique<TTaskbarSync>(
+                FContext.CreateTaskbar ? FContext.CreateTaskbar(std::move(window)) : nullptr,
+                TTaskbarSync::TPictures{FContext.LoadIcon, FContext.LoadBitmap},
+                [this](TCommand command) { Command(command); });
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
@@ -129,25 +108,7 @@ void TDaylume::UISetting() {
     display.SetFadeMSecs(FState.FadeMSecs);
     display.SetWatchOutside(FState.HonourManual);
 
-    FCurTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightCur);
-    FMaxTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightMax);
-    FMinTrackbar = std::make_unique<TViewTrackbar>(*FView, DaylumeView::TTrackbar::BrightMin);
-    FLimits = std::make_unique<TLimitControls>(FState, display, *FCurTrackbar, *FMaxTrackbar, *FMinTrackbar,
-                                               static_cast<LimitQueries&>(*this));
-    // Without levels the trackbars take no input, and the program's own moves of them (the cycle's)
-    // steer nothing either.
-    FTrackbarsLive = display.CanSetBrightness();
-    if (FTrackbarsLive) {
-        FView->EnableTrackbars(TrackbarStep(display.LevelsCount()));
-        // Each position that changes runs its handler, as a user's move would.
-        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightCur, display.ACBrightness());
-        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightMin, FState.BrightnessMin);
-        FView->SetTrackbarPosition(DaylumeView::TTrackbar::BrightMax, FState.BrightnessMax);
-    } else {
-        // A panel that reports no levels cannot be set by hand. The trackbars show 0 without
-        // running their handlers, so the limits the user chose survive this run.
-        FView->DisableTrackbars();
-    }
+    FHand.Attach(*FView, display);
     FView->ShowSettings(IntervalIndexFor(FState.CheckInterval), FState.BatteryOption, FState.ManualLocation);
     ShowModes();
     DisplayInfo();
@@ -217,7 +178,7 @@ void TDaylume::Destroy(TEnding ending) {
     FTimer->SetEnabled(false);
     FPreview->Stop();
     FTaskBar.reset();
-    FLimits.reset();
+    FHand.Detach();
     FCycle.reset();
     // The scripts and the query keep the state but lose the panel before it goes.
     SetScriptDisplay(nullptr);
@@ -264,38 +225,6 @@ QString TDaylume::PanelNotice() const {
 bool TDaylume::StartsInTray() const {
     // Without a tray a hidden window could not be brought back; it shows as it always did.
     return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
-}
-
-void TDaylume::BrightCurChanged() {
-    // After the way out has begun, the controls have nothing to steer.
-    if (FLimits && FTrackbarsLive) {
-        FLimits->trackbarBrightCurChange();
-    }
-}
-
-void TDaylume::BrightMaxChanged() {
-    if (FLimits && FTrackbarsLive) {
-        FLimits->trackbarBrightMaxChange();
-        if (FState.Started) {
-            FSettings.Changed();
-        }
-    }
-}
-
-void TDaylume::BrightMinChanged() {
-    if (FLimits && FTrackbarsLive) {
-        FLimits->trackbarBrightMinChange();
-        if (FState.Started) {
-            FSettings.Changed();
-        }
-    }
-}
-
-void TDaylume::IntervalPicked(int item) {
-    if (FLimits) {
-        FLimits->cbbCheckIntervalUnitChange(item);
-        FSettings.Changed();
-    }
 }
 
 void TDaylume::SetBatteryOption(int option) {
@@ -460,20 +389,9 @@ void TDaylume::ExitAsked() {
 }
 
 void TDaylume::RefreshTaskbar() {
-    if (!FTaskBar || FView == nullptr) {
-        return;
+    if (FTaskBar && FView != nullptr) {
+        FTaskBar->Refresh(FState, *FView);
     }
-    UpdateTaskbarState(FTaskBar.get(), this, FState, [this](const QString& name) { return LoadIcon(name); });
-    const std::array<QString, 4> tips = FView->ModeButtonTexts();
-    AddThumbButtons(FTaskBar.get(), this,
-                    {FView->IsShown(),
-                     {tips[0], tips[1], tips[2], tips[3]},
-                     [this](const QString& name) { return FContext.LoadBitmap ? FContext.LoadBitmap(name) : QImage(); },
-                     [this](int index) {
-                         if (const std::optional<TCommand> command = CommandForId(index)) {
-                             Command(*command);
-                         }
-                     }});
 }
 
 QString TDaylume::AskForLine() {

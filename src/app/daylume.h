@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/daylume_view.h"
+#include "app/hand_controls.h"
 #include "app/modes.h"
 #include "app/settings_keeper.h"
 #include "app/start_record_keeper.h"
+#include "app/taskbar_sync.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "curve/adjustment_cycle.h"
@@ -25,7 +27,6 @@ class TCurvePreview;
 class TMinuteTimer;
 class TPython;
 class TSysDisplay;
-class TWin7TaskBar;
 
 // What the program is made of; main hands in the real parts, tests hand in fakes.
 struct TDaylumeContext {
@@ -112,10 +113,7 @@ public:
     bool StartsInTray() const;
 
     // The hand controls: the three trackbars' change handlers and the interval list.
-    void BrightCurChanged();
-    void BrightMaxChanged();
-    void BrightMinChanged();
-    void IntervalPicked(int item);
+    THandControls& Hand() { return FHand; }
     // The battery option picked in the window: 0 lower limit, 1 half the mains brightness.
     void SetBatteryOption(int option);
     // Reload: the full location query.
@@ -193,19 +191,15 @@ private:
     TAppState& FState;
     DaylumeView* FView = nullptr;
     TMinuteTimer* FTimer = nullptr;
-    std::unique_ptr<TWin7TaskBar> FTaskBar;
+    std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
     std::unique_ptr<TLocationQuery> FQuery;
     std::unique_ptr<TAdjustmentCycle> FCycle;
-    std::unique_ptr<Trackbar> FCurTrackbar;
-    std::unique_ptr<Trackbar> FMaxTrackbar;
-    std::unique_ptr<Trackbar> FMinTrackbar;
-    std::unique_ptr<TLimitControls> FLimits;
     TSettingsKeeper FSettings;
     TStartRecordKeeper FStartRecord;
     TModes FModes;
+    THandControls FHand;
     TCurvePreview* FPreview = nullptr;
-    bool FTrackbarsLive = false;
     bool FDestroyed = false;
     // Input boxes open (a script's input() waits in one), inside a loop of their own.
     int FLineInputs = 0;

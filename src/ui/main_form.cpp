@@ -65,11 +65,12 @@ void TMainForm::ConnectHandlers() {
         hinted->installEventFilter(this);
     }
 
-    connect(ui.trackbarBrightCur, &QSlider::valueChanged, &FApp, &TDaylume::BrightCurChanged);
-    connect(ui.trackbarBrightMax, &QSlider::valueChanged, &FApp, &TDaylume::BrightMaxChanged);
-    connect(ui.trackbarBrightMin, &QSlider::valueChanged, &FApp, &TDaylume::BrightMinChanged);
+    connect(ui.trackbarBrightCur, &QSlider::valueChanged, &FApp, [this] { FApp.Hand().BrightCurChanged(); });
+    connect(ui.trackbarBrightMax, &QSlider::valueChanged, &FApp, [this] { FApp.Hand().BrightMaxChanged(); });
+    connect(ui.trackbarBrightMin, &QSlider::valueChanged, &FApp, [this] { FApp.Hand().BrightMinChanged(); });
     connect(ui.trackbarGamma, &QSlider::valueChanged, this, &TMainForm::trackbarGammaChange);
-    connect(ui.cbbCheckIntervalUnit, &QComboBox::activated, &FApp, &TDaylume::IntervalPicked);
+    connect(ui.cbbCheckIntervalUnit, &QComboBox::activated, &FApp,
+            [this](int item) { FApp.Hand().IntervalPicked(item); });
     connect(ui.btnCheckManual, &QToolButton::clicked, this, &TMainForm::btnCheckManualClick);
     connect(ui.btnIntervalPreview, &QToolButton::clicked, this, &TMainForm::btnIntervalPreviewClick);
     connect(ui.chkManualLoc, &QCheckBox::clicked, this, &TMainForm::chkManualLocClick);

@@ -229,7 +229,7 @@ TEST_F(DaylumeTest, WhatTheUserChangesIsWrittenAMomentLater) {
     };
     const std::vector<Case> cases{
         {"battery option", [this] { app->SetBatteryOption(1); }, "BatteryOption=1"},
-        {"interval", [this] { app->IntervalPicked(6); }, "Interval=60"},
+        {"interval", [this] { app->Hand().IntervalPicked(6); }, "Interval=60"},
         {"manual location", [this] { app->SetManualLocation(true); }, "Manual=1"},
         {"upper limit", [this] { view->Drag(TTrackbar::BrightMax, 70); }, "BrightnessMax=70"},
     };

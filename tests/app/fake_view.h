@@ -34,13 +34,13 @@ public:
         stored = position;
         switch (trackbar) {
             case TTrackbar::BrightCur:
-                FApp.BrightCurChanged();
+                FApp.Hand().BrightCurChanged();
                 break;
             case TTrackbar::BrightMax:
-                FApp.BrightMaxChanged();
+                FApp.Hand().BrightMaxChanged();
                 break;
             case TTrackbar::BrightMin:
-                FApp.BrightMinChanged();
+                FApp.Hand().BrightMinChanged();
                 break;
         }
     }
