@@ -4,7 +4,7 @@
 #endif
 
 #include "fakes/display_log_capture.h"
-#include "fakes/private_bus.h"
+#include "fakes/private_bus_test.h"
 #include "fakes/private_x_server.h"
 
 #include <QCoreApplication>
@@ -93,23 +93,13 @@ const TServiceName Freedesktop{"Freedesktop", "org.freedesktop.ScreenSaver", "/o
 const TServiceName Gnome{"Gnome", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"};
 
 // A session bus of the test's own: one connection for the probe, one for the screen saver.
-class DBusScreenSaverProbeTest : public ::testing::Test {
+class DBusScreenSaverProbeTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        if (!FDaemon.Installed()) {
-            GTEST_SKIP() << FDaemon.Why().toStdString();
-        }
-        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
-        const QString& address = FDaemon.Address();
-        FProbeBus = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
-        FSaverBus = QDBusConnection::connectToBus(address, QStringLiteral("saver"));
+    void SetUpOnBus() override {
+        FProbeBus = Connect(QStringLiteral("probe"));
+        FSaverBus = Connect(QStringLiteral("saver"));
         ASSERT_TRUE(FProbeBus.isConnected());
         ASSERT_TRUE(FSaverBus.isConnected());
-    }
-
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("saver"));
     }
 
     void Publish(FakeScreenSaver& saver, const TServiceName& name) {
@@ -144,7 +134,6 @@ protected:
         FProbeBus.disconnect(QString(), path, interface, QStringLiteral("Marker"), &receiver, SLOT(OnMarker()));
     }
 
-    PrivateBus FDaemon;
     QDBusConnection FProbeBus{QString()};
     QDBusConnection FSaverBus{QString()};
 };

@@ -5,7 +5,7 @@
 #include "fakes/display_log_capture.h"
 #include "fakes/fake_sysfs.h"
 #include "fakes/lcd_test_support.h"
-#include "fakes/private_bus.h"
+#include "fakes/private_bus_test.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -395,26 +395,15 @@ TEST(SysfsBacklightDirectTest, UnwritableBrightnessIsLoggedOnce) {
 // ---------------------------------------------------------------------------------------------
 // Through logind, on a bus of the test's own
 
-class SysfsBacklightLogindTest : public ::testing::Test {
+class SysfsBacklightLogindTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        if (!FDaemon.Installed()) {
-            GTEST_SKIP() << FDaemon.Why().toStdString();
-        }
-        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
-        const QString& address = FDaemon.Address();
-
-        FLogind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
+    void SetUpOnBus() override {
+        FLogind = Connect(QStringLiteral("logind"));
         ASSERT_TRUE(FLogind.registerService(LogindService));
         ASSERT_TRUE(FLogind.registerObject(SessionPath, &FSession, QDBusConnection::ExportAllSlots));
-        FBus = QDBusConnection::connectToBus(address, QStringLiteral("backlight"));
+        FBus = Connect(QStringLiteral("backlight"));
         ASSERT_TRUE(FBus.isConnected());
         FSession.FBrightnessFile = FFake.BrightnessFile();
-    }
-
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("backlight"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
     }
 
     // Returns once everything the backlight has sent so far has reached the fake session, and the
@@ -442,7 +431,6 @@ protected:
 
     FakeBacklight FFake{"100", "40"};
     FakeLogindSession FSession;
-    PrivateBus FDaemon;
     QDBusConnection FLogind{QString()};
     QDBusConnection FBus{QString()};
 };

@@ -4,7 +4,7 @@
 #include "platform/single_instance.h"
 
 #include "daylume_interface.h"
-#include "fakes/private_bus.h"
+#include "fakes/private_bus_test.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -22,25 +22,17 @@ constexpr int WaitMs = 5000;
 
 // A session bus of the test's own: the running program's connection, with its object on it, and a
 // second one for whoever calls it.
-class DaylumeServiceTest : public ::testing::Test {
+class DaylumeServiceTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        if (!FDaemon.Installed()) {
-            GTEST_SKIP() << FDaemon.Why().toStdString();
-        }
-        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
-        FRunningBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("running"));
-        FCallerBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("caller"));
+    void SetUpOnBus() override {
+        FRunningBus = Connect(QStringLiteral("running"));
+        FCallerBus = Connect(QStringLiteral("caller"));
         ASSERT_TRUE(FRunningBus.isConnected());
         ASSERT_TRUE(FCallerBus.isConnected());
         FService = std::make_unique<TDaylumeService>([this] { ++FShown; }, [this](int id) { FActions.push_back(id); });
     }
 
-    void TearDown() override {
-        FService.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("running"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
-    }
+    void TearDownOnBus() override { FService.reset(); }
 
     // Waits for the answer with the event loop running, as the object answers from this thread.
     static QDBusPendingReply<> Answer(QDBusPendingReply<> pending) {
@@ -48,7 +40,6 @@ protected:
         return pending;
     }
 
-    PrivateBus FDaemon;
     QDBusConnection FRunningBus{QString()};
     QDBusConnection FCallerBus{QString()};
     std::unique_ptr<TDaylumeService> FService;

@@ -3,7 +3,7 @@
 #include "core/minute_timer.h"
 
 #include "fakes/fake_clock.h"
-#include "fakes/private_bus.h"
+#include "fakes/private_bus_test.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,21 +15,8 @@
 namespace {
 
 // A bus of the test's own, standing in for the system bus; a second connection plays logind.
-class SleepWatcherTest : public ::testing::Test {
+class SleepWatcherTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        if (!FDaemon.Installed()) {
-            GTEST_SKIP() << FDaemon.Why().toStdString();
-        }
-        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
-        FAddress = FDaemon.Address();
-    }
-
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
-    }
-
     void SendPrepareForSleep(QDBusConnection& logind, bool sleeping) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                          QStringLiteral("org.freedesktop.login1.Manager"),
@@ -37,15 +24,12 @@ protected:
         signal << sleeping;
         ASSERT_TRUE(logind.send(signal));
     }
-
-    PrivateBus FDaemon;
-    QString FAddress;
 };
 
 TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
-    QDBusConnection logind = QDBusConnection::connectToBus(FAddress, QStringLiteral("logind"));
+    QDBusConnection logind = Connect(QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
-    QDBusConnection bus = QDBusConnection::connectToBus(FAddress, QStringLiteral("watcher"));
+    QDBusConnection bus = Connect(QStringLiteral("watcher"));
     ASSERT_TRUE(bus.isConnected());
 
     FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 30), QTimeZone::utc()));

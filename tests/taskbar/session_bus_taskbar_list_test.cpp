@@ -6,7 +6,7 @@
 #include "taskbar/win7_taskbar.h"
 
 #include "daylume_interface.h"
-#include "fakes/private_bus.h"
+#include "fakes/private_bus_test.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -80,15 +80,11 @@ const QString MarkerInterface = QStringLiteral("org.daylume.Test");
 
 // A session bus of the test's own: one connection for the taskbar and the program's object, one for
 // the dock and the callers of the thumb buttons.
-class SessionBusTaskbarTest : public ::testing::Test {
+class SessionBusTaskbarTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        if (!FDaemon.Installed()) {
-            GTEST_SKIP() << FDaemon.Why().toStdString();
-        }
-        ASSERT_TRUE(FDaemon.Started()) << FDaemon.Why().toStdString();
-        FTaskbarBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("taskbar"));
-        FDockBus = QDBusConnection::connectToBus(FDaemon.Address(), QStringLiteral("dock"));
+    void SetUpOnBus() override {
+        FTaskbarBus = Connect(QStringLiteral("taskbar"));
+        FDockBus = Connect(QStringLiteral("dock"));
         ASSERT_TRUE(FTaskbarBus.isConnected());
         ASSERT_TRUE(FDockBus.isConnected());
         ASSERT_TRUE(FService.Export(FTaskbarBus));
@@ -103,11 +99,7 @@ protected:
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
 
-    void TearDown() override {
-        FTaskBar.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("taskbar"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("dock"));
-    }
+    void TearDownOnBus() override { FTaskBar.reset(); }
 
     // Everything the taskbar sent before this has reached the dock: one sender's messages arrive in
     // the order they were sent.
@@ -131,7 +123,6 @@ protected:
         return pending.reply();
     }
 
-    PrivateBus FDaemon;
     QDBusConnection FTaskbarBus{QString()};
     QDBusConnection FDockBus{QString()};
     DockReceiver FDock;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fakes/private_bus.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+// A fixture with a D-Bus daemon of the test's own, for the tests of the bus backends. The test is
+// skipped when dbus-daemon is not installed and fails when the daemon does not come up. A fixture's
+// own set-up goes in SetUpOnBus, which runs only once the daemon is there: a fixture overriding
+// SetUp would have to remember to stop after a skip, or the skip would turn into a failure to connect.
+class PrivateBusTest : public ::testing::Test {
+protected:
+    void SetUp() final;
+    void TearDown() final;
+
+    // The fixture's connections and the services it puts on them. Runs once the daemon is up.
+    virtual void SetUpOnBus() {}
+
+    // What the fixture ends while its connections are still open (the objects exported on them).
+    // Runs after every test, skipped or not.
+    virtual void TearDownOnBus() {}
+
+    // A connection to the test's daemon under name, closed after TearDownOnBus. Qt hands out an open
+    // connection again to whoever asks for its name, so one left open would take a later test in
+    // this process to our daemon. Each name stands for one party on the bus (the program, a caller,
+    // logind).
+    QDBusConnection Connect(const QString& name);
+
+private:
+    PrivateBus FDaemon;
+    QStringList FNames;
+};
