@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/minute_timer.h"
 #include "core/translation.h"
+#include "curve/manual_offset.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
 #include "scripting/python_host.h"
@@ -302,10 +303,7 @@ void TDaylume::CatchUp() {
 
 void TDaylume::CurveReplaced() {
     FState.CurveDay = static_cast<std::int64_t>(EncodeDate(FContext.SystemTime->Now().date()));
-    if (FState.ManualOffset != 0) {
-        qCInfo(lcApp, "a new curve: the brightness set by hand (%+d%%) no longer applies", FState.ManualOffset);
-        FState.ManualOffset = 0;
-    }
+    TManualOffset(FState).Drop();
     // A query may have found or been given a new location.
     FSettings.Changed();
 }
@@ -315,11 +313,7 @@ void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
         // The trackbar's handler finds the panel already there and sets nothing.
         SetBrightCurPosition(shown);
     }
-    // While a mode holds the panel the curve is not running, and the change is no difference to it.
-    if (!FState.PauseMode && !FState.GameMode) {
-        FState.ManualOffset = std::clamp(FState.ManualOffset + shown - requested, -100, 100);
-        qCInfo(lcApp, "the curve follows the brightness set by hand: %+d%%", FState.ManualOffset);
-    }
+    TManualOffset(FState).Learn(shown, requested);
 }
 
 bool TDaylume::MayClose() {

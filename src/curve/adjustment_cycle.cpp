@@ -1,6 +1,7 @@
 #include "curve/adjustment_cycle.h"
 
 #include "curve/curve_timing.h"
+#include "curve/manual_offset.h"
 
 #include <QLoggingCategory>
 
@@ -148,10 +149,7 @@ int TAdjustmentCycle::MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t n
 }
 
 std::uint8_t TAdjustmentCycle::Shifted(int value) const {
-    if (!FState.HonourManual || FState.ManualOffset == 0) {
-        return static_cast<std::uint8_t>(value);
-    }
-    return static_cast<std::uint8_t>(std::clamp(value + FState.ManualOffset, 0, 100));
+    return TManualOffset(FState).Apply(value);
 }
 
 void TAdjustmentCycle::HoldMinimum() {
@@ -172,7 +170,7 @@ void TAdjustmentCycle::BatteryStep() {
             // Half the curve's mains value, then the user's difference: the mains value read back
             // already carries that difference once.
             const int ac = FDisplay.ACBrightness();
-            const int offset = FState.HonourManual ? FState.ManualOffset : 0;
+            const int offset = TManualOffset(FState).Offset();
             const int curve = offset == 0 ? ac : std::clamp(ac - offset, 0, 100);
             FDisplay.SetDCBrightness(Shifted(curve / 2));
             break;
