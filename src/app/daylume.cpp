@@ -1,6 +1,7 @@
 #include "app/daylume.h"
 
 #include "app/app_log.h"
+#include "app/close_gate.h"
 #include "app/curve_preview.h"
 #include "core/date_time.h"
 #include "core/minute_timer.h"
@@ -27,6 +28,13 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
       FHand(*context.State, FSettings, *this) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
+    FCloseGate = new TCloseGate(
+        [this] {
+            if (FView != nullptr) {
+                FView->CloseWindow();
+            }
+        },
+        this);
     FPreview = new TCurvePreview(FState, this);
     connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
@@ -42,6 +50,10 @@ TDaylume::~TDaylume() {
     Destroy();
     // The interpreter outlives the program's parts; its code must not reach them after this.
     DetachScriptModule();
+    DetachConsole();
+}
+
+void TDaylume::DetachConsole() {
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetOutput(nullptr);
         FContext.Python->GUIIO().SetInputHook({});
@@ -51,11 +63,10 @@ TDaylume::~TDaylume() {
 void TDaylume::SetView(DaylumeView* view) {
     FView = view;
     FSettings.SetView(view);
-    if (view == nullptr && FContext.Python != nullptr) {
+    if (view == nullptr) {
         // The console page goes with the window: scripts that still run print nowhere and read
         // nothing.
-        FContext.Python->GUIIO().SetOutput(nullptr);
-        FContext.Python->GUIIO().SetInputHook({});
+        DetachConsole();
     }
 }
 
@@ -150,7 +161,7 @@ void TDaylume::LookUpAfterStart() {
     if (FDestroyed || !FCycle) {
         return;
     }
-    if (FLineInputs > 0 || FPreview->Running()) {
+    if (FCloseGate->Held()) {
         // A script waits for a line, or the preview plays: no script call under it.
         QTimer::singleShot(PreviewStepMSecs, this, &TDaylume::LookUpAfterStart);
         return;
@@ -204,10 +215,8 @@ void TDaylume::Destroy(TEnding ending) {
 void TDaylume::EndFromOutside() {
     FEnding = std::max(FEnding, TEnding::FromOutside);
     FPreview->Stop();
-    if (FView != nullptr && FLineInputs > 0) {
-        FView->EndLineInput();
-    }
     if (FView != nullptr) {
+        FView->EndLineInput();
         FView->CloseWindow();
     } else {
         Destroy(TEnding::FromOutside);
@@ -265,6 +274,7 @@ void TDaylume::PlayPreview() {
         return;
     }
     FView->ShowPreview(true);
+    FCloseGate->Hold();
     if (FSysDisplay) {
         FPreview->Play(*FSysDisplay);
     } else {
@@ -280,7 +290,7 @@ void TDaylume::PreviewFinished() {
     if (FView != nullptr) {
         FView->ShowPreview(false);
     }
-    CloseIfAsked();
+    FCloseGate->Release();
 }
 
 void TDaylume::Tick() {
@@ -317,11 +327,7 @@ void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
 }
 
 bool TDaylume::MayClose() {
-    if (FLineInputs > 0 || FPreview->Running()) {
-        FCloseRequested = true;
-        return false;
-    }
-    return true;
+    return FCloseGate->MayClose();
 }
 
 void TDaylume::SetBrightCurPosition(int position) {
@@ -393,22 +399,10 @@ QString TDaylume::AskForLine() {
         return {};
     }
     qCInfo(lcApp, "a script asks for a line of input");
-    ++FLineInputs;
+    FCloseGate->Hold();
     const QString text = FView->AskForLine();
-    --FLineInputs;
-    CloseIfAsked();
+    FCloseGate->Release();
     return text;
-}
-
-void TDaylume::CloseIfAsked() {
-    if (FLineInputs == 0 && !FPreview->Running() && FCloseRequested) {
-        FCloseRequested = false;
-        QTimer::singleShot(0, this, [this] {
-            if (FView != nullptr) {
-                FView->CloseWindow();
-            }
-        });
-    }
 }
 
 QIcon TDaylume::LoadIcon(const QString& name) const {

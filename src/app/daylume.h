@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class TCloseGate;
 class TCurvePreview;
 class TMinuteTimer;
 class TPython;
@@ -183,8 +184,8 @@ private:
     void RefreshTaskbar();
     QString AskForLine();
     void PreviewFinished();
-    // A close put off while an input box or the preview ran is done now.
-    void CloseIfAsked();
+    // Scripts print nowhere and read nothing from here on.
+    void DetachConsole();
     QIcon LoadIcon(const QString& name) const;
 
     TDaylumeContext FContext;
@@ -201,8 +202,6 @@ private:
     THandControls FHand;
     TCurvePreview* FPreview = nullptr;
     bool FDestroyed = false;
-    // Input boxes open (a script's input() waits in one), inside a loop of their own.
-    int FLineInputs = 0;
-    bool FCloseRequested = false;
+    TCloseGate* FCloseGate = nullptr;
     TEnding FEnding = TEnding::ByUser;
 };
