@@ -34,7 +34,10 @@ void TMinuteTimer::Resume() {
         return;
     }
     qCInfo(lcTimer, "resumed after sleep");
-    OnTimeout();
+    // The wake's catch-up applies what this minute asks for: a tick now would apply it again.
+    const std::int64_t now = FClock.Now().toMSecsSinceEpoch();
+    FLastTickMinute = MinuteOf(now);
+    Arm(now);
 }
 
 void TMinuteTimer::OnTimeout() {
@@ -48,7 +51,7 @@ void TMinuteTimer::OnTimeout() {
         Arm(now);
         Q_EMIT Tick();
     } else {
-        // Fired early, or a wake within a minute that already had its tick.
+        // Fired early: this minute had its tick, or the wake's catch-up served it.
         Arm(now);
     }
 }

@@ -16,7 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcTimer)
 // A free-running 60-second timer drifts, and a tick that slips across a minute boundary skips that
 // minute, and with it a curve slot, or serves one minute twice. This timer instead aims each tick
 // at the next minute from the clock, and never ticks twice in the same minute. While the machine
-// sleeps the timer's own clock stands still, so Resume() is called after a wake to tick at once.
+// sleeps the timer's own clock stands still, so Resume() is called after a wake to aim it anew.
 class TMinuteTimer : public QObject {
     Q_OBJECT
 
@@ -39,7 +39,9 @@ public:
     int ArmedDelay() const { return FTimer.isActive() ? FTimer.interval() : -1; }
 
 public Q_SLOTS:
-    // After the machine wakes: tick now (unless this minute had its tick) and aim at the next minute.
+    // After the machine wakes: aims at the next minute. The minute of the wake counts as served,
+    // since whoever is told of the wake applies what it asks for (the cycle's catch-up), so no
+    // tick comes in it.
     void Resume();
 
 Q_SIGNALS:

@@ -68,7 +68,9 @@ TEST(MinuteTimer, SwitchedOnInTheFirstSecondTicksInThatMinute) {
     EXPECT_EQ(timer.ArmedDelay(), 600);
 }
 
-TEST(MinuteTimer, WakeFromSleepTicksAtOnce) {
+// The wake's catch-up serves the minute of the wake: the timer only aims at the next one, and a
+// tick that fires early in that minute (or a second wake report) adds none.
+TEST(MinuteTimer, WakeFromSleepAimsAtTheNextMinuteWithoutATickInThisOne) {
     FakeClock clock(At(10, 0, 30));
     TMinuteTimer timer(clock);
     QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
@@ -76,10 +78,14 @@ TEST(MinuteTimer, WakeFromSleepTicksAtOnce) {
 
     clock.Set(At(12, 34, 20));
     timer.Resume();
-    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(ticks.count(), 0);
     EXPECT_EQ(timer.ArmedDelay(), 41000);
 
     timer.Resume();  // a second wake report in the same minute
+    Fire(timer);
+    EXPECT_EQ(ticks.count(), 0);
+    clock.Set(At(12, 35, 1));
+    Fire(timer);
     EXPECT_EQ(ticks.count(), 1);
 }
 

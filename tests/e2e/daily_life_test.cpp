@@ -141,6 +141,15 @@ TEST_F(DailyLifeSleepTest, AWakeAppliesTheSlotRunningNow) {
     ASSERT_TRUE(logind.SendWake());
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
         << Panel().constData() << qPrintable(Log());
+
+    // Woken in the first minute of a slot, the slot is applied once: the wake's catch-up serves that
+    // minute, and the minute's tick does not apply it a second time.
+    SetClock(QStringLiteral("2026-03-02 13:30:00"));
+    ASSERT_TRUE(logind.SendWake());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("resumed after sleep")); }));
+    EXPECT_EQ(Log().count(QStringLiteral("slot 6 of")), 1) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
     EXPECT_EQ(Panel(), PanelAtStart);
 }

@@ -26,7 +26,9 @@ protected:
     }
 };
 
-TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
+// A wake is told once; the timer aims at the next minute without a tick of its own, which would
+// run the cycle a second time after the wake's catch-up.
+TEST_F(SleepWatcherTest, AWakeIsToldOnceAndTheTimerAimsAtTheNextMinute) {
     QDBusConnection logind = Connect(QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
     QDBusConnection bus = Connect(QStringLiteral("watcher"));
@@ -42,8 +44,8 @@ TEST_F(SleepWatcherTest, WakeReportTicksAtOnce) {
     SendPrepareForSleep(logind, true);  // going to sleep: nothing to do
     clock.Set(QDateTime(QDate(2026, 12, 15), QTime(11, 20, 5), QTimeZone::utc()));
     SendPrepareForSleep(logind, false);
-    ASSERT_TRUE(ticks.wait(5000));
-    EXPECT_EQ(ticks.count(), 1);
+    ASSERT_TRUE(woke.wait(5000));
+    EXPECT_EQ(ticks.count(), 0);
     EXPECT_EQ(woke.count(), 1);
     EXPECT_EQ(timer.ArmedDelay(), 56000);
 }
