@@ -10,8 +10,8 @@
 
 class QDBusConnection;
 
-// The one place that picks this machine's display backends. Each interface has a table of
-// backends tried from the top, the last of which always serves:
+// The one place that picks this machine's display backends. For each interface the backends are
+// tried in a fixed order, the last of which always serves:
 // - panel: DAYLUME_BACKLIGHT=simulated, else a device under <sysfs>/class/backlight (firmware,
 //   platform, raw), else the simulated panel (DAYLUME_SIMULATED_STATE);
 // - power source: <sysfs>/class/power_supply;

@@ -106,7 +106,7 @@ HRESULT TSessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const Q
     if (!FWindow.SetIcon) {
         return E_NOTIMPL;
     }
-    // Every paint of the chart lands here; the window manager needs to hear only of changes.
+    // Every refresh of the taskbar button lands here; the window manager needs to hear only of changes.
     if (FOverlaySet && hIcon.cacheKey() == FOverlayKey) {
         return S_OK;
     }

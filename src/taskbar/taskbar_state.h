@@ -12,9 +12,9 @@
 
 class TWin7TaskBar;
 
-// The main window's two taskbar operations. The window runs both after every paint of the chart,
-// first UpdateTaskbarState, then AddThumbButtons; taskBar may be nullptr, and then both do nothing.
-// hwnd is the main window.
+// The two taskbar operations. The program runs both whenever what they show may have changed (the
+// minute's tick, a mode, the window shown), first UpdateTaskbarState, then AddThumbButtons; taskBar
+// may be nullptr, and then both do nothing. hwnd is the object that owns the taskbar component.
 
 // The names of the pictures the two operations ask the window for.
 inline constexpr const char* ThumbButtonBitmapNames[4] = {"ConsoleView", "PauseMode", "GameMode", "Exit"};

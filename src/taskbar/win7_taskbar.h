@@ -20,8 +20,9 @@ class TWin7TaskBar final : public QObject {
 public:
     using TClickEvent = std::function<void(TWin7TaskBar& sender)>;
 
-    // owner: the main window, which owns the component; it is the window named in the calls made
-    // here at creation. taskbar4: the session's taskbar; nullptr or an unavailable one means none.
+    // owner: the object that owns the component (the program's taskbar upkeep); it is the window
+    // named in the calls made here at creation. taskbar4: the session's taskbar; nullptr or an
+    // unavailable one means none.
     // When there is one, creation calls HrInit and hands it the (empty) thumb-button image list.
     TWin7TaskBar(QObject* owner, std::unique_ptr<TaskbarList> taskbar4);
     ~TWin7TaskBar() override;

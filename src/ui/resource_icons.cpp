@@ -186,7 +186,7 @@ QPixmap ResourcePixmap(const QString& name, int size, qreal devicePixelRatio) {
     if (size < 1 || !(devicePixelRatio > 0)) {
         return {};
     }
-    // The taskbar asks for its button pictures on every repaint of the chart: render each once.
+    // The taskbar asks for its button pictures at every refresh of its button: render each once.
     const QString key = QStringLiteral("daylume:%1:%2:%3").arg(name.toLower()).arg(size).arg(devicePixelRatio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) {
