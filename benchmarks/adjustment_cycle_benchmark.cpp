@@ -34,7 +34,6 @@ class TMainsDisplay final : public CycleDisplay {
 public:
     bool InScreenSaver() const override { return false; }
     bool InBattery() const override { return false; }
-    std::uint8_t BrightnessMin() const override { return 15; }
     std::uint8_t ACBrightness() override { return FAC; }
     void SetACBrightness(std::uint8_t value) override {
         FAC = value;

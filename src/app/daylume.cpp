@@ -128,9 +128,7 @@ void TDaylume::UISetting() {
 
     TSysDisplay& display = *FSysDisplay;
     display.SetLogEnabled(false);
-    display.SetBrightnessMin(FState.BrightnessMin);
-    display.SetBrightnessMax(FState.BrightnessMax);
-    display.SetBrightnessNor(FState.BrightnessNor);
+    display.SetLimits(&FState);
     display.SetFadeMSecs(FState.FadeMSecs);
     display.SetWatchOutside(FState.HonourManual);
 

@@ -155,7 +155,7 @@ std::uint8_t TAdjustmentCycle::Shifted(int value) const {
 }
 
 void TAdjustmentCycle::HoldMinimum() {
-    const std::uint8_t minimum = Shifted(FDisplay.BrightnessMin());
+    const std::uint8_t minimum = Shifted(FState.BrightnessMin);
     FDisplay.FadeACBrightness(minimum);
     FWindow.SetBrightCurPosition(minimum);
 }

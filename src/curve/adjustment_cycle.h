@@ -16,8 +16,6 @@ public:
 
     virtual bool InScreenSaver() const = 0;
     virtual bool InBattery() const = 0;
-    // The display's own lower limit, held outside the daylight span (percent).
-    virtual std::uint8_t BrightnessMin() const = 0;
     // Reads the panel's mains brightness from the device (percent; 0 when the panel cannot be read).
     virtual std::uint8_t ACBrightness() = 0;
     virtual void SetACBrightness(std::uint8_t value) = 0;

@@ -96,7 +96,6 @@ void TLimitControls::trackbarBrightMaxChange() {
     // move it.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMax = value;
-    FDisplay.SetBrightnessMax(value);
     FBrightMax.SetPosition(position);
     FQueries.QueryInfoLocal();
 }
@@ -121,7 +120,6 @@ void TLimitControls::trackbarBrightMinChange() {
     // through the adjustment cycle and the screen-saver handling.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMin = value;
-    FDisplay.SetBrightnessMin(value);
     FBrightMin.SetPosition(position);
     FQueries.QueryInfoLocal();
 }

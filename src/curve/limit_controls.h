@@ -21,8 +21,6 @@ public:
     virtual void SetACBrightness(std::uint8_t value) = 0;
     // The brightness Game mode returns to.
     virtual void SetBrightnessNor(std::uint8_t value) = 0;
-    virtual void SetBrightnessMin(std::uint8_t value) = 0;
-    virtual void SetBrightnessMax(std::uint8_t value) = 0;
 };
 
 // One of the window's three brightness trackbars, as the handlers below see it: a position in
@@ -68,15 +66,16 @@ public:
     TLimitControls(TAppState& state, LimitDisplay& display, Trackbar& trackbarBrightCur, Trackbar& trackbarBrightMax,
                    Trackbar& trackbarBrightMin, LimitQueries& queries);
 
-    // Sets the panel's AC brightness, BrightnessNor (ours and the display's) and the trackbar to
-    // the position, after the level step and within the positions of the two limit trackbars.
-    // Nothing happens while the trackbar already shows the panel's brightness, as at start-up. The
-    // curve is left alone: the next slot of the adjustment cycle overrides the panel again.
+    // Sets the panel's AC brightness, BrightnessNor, the brightness Game mode returns to and the
+    // trackbar to the position, after the level step and within the positions of the two limit
+    // trackbars. Nothing happens while the trackbar already shows the panel's brightness, as at
+    // start-up. The curve is left alone: the next slot of the adjustment cycle overrides the panel
+    // again.
     void trackbarBrightCurChange();
-    // Sets BrightnessMax (ours and the display's) to the position, after the level step and never
-    // below the lower limit trackbar, and asks for a curve within the new limits (QueryInfoLocal,
-    // once). Nothing happens while the position equals BrightnessMax, as at start-up. Neither the
-    // current trackbar nor the panel moves.
+    // Sets BrightnessMax to the position, after the level step and never below the lower limit
+    // trackbar, and asks for a curve within the new limits (QueryInfoLocal, once). Nothing happens
+    // while the position equals BrightnessMax, as at start-up. Neither the current trackbar nor the
+    // panel moves.
     void trackbarBrightMaxChange();
     // The mirror image for BrightnessMin, never above the upper limit trackbar.
     void trackbarBrightMinChange();

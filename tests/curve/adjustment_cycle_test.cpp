@@ -124,12 +124,15 @@ TEST_F(AdjustmentCycle, MinimumOutsideTheSpan) {
     }
 }
 
-TEST_F(AdjustmentCycle, MinimumComesFromTheDisplay) {
-    display.minimum = 22;
-    state.BrightnessMin = 11;
+// One lower limit: the one held outside the span is the one the battery gets.
+TEST_F(AdjustmentCycle, MinimumIsTheStatesOnMainsAndOnBattery) {
+    state.BrightnessMin = 22;
+    display.battery = true;
+    state.BatteryOption = 0;
     clock.Set(At(22, 0));
     cycle.CheckState(false);
     EXPECT_EQ(AcWrites(), std::vector<int>{22});
+    EXPECT_EQ(DcWrites(), std::vector<int>{22});
 }
 
 TEST_F(AdjustmentCycle, EmptyCurveHoldsTheMinimumAndKeepsThePosition) {

@@ -146,9 +146,7 @@ protected:
         state.BrightnessMax = static_cast<std::uint8_t>(panel.max);
         state.BrightnessNor = 25;
         state.CheckInterval = 20;
-        display->SetBrightnessMin(state.BrightnessMin);
-        display->SetBrightnessMax(state.BrightnessMax);
-        display->SetBrightnessNor(state.BrightnessNor);
+        display->SetLimits(&state);
 
         controls = std::make_unique<TLimitControls>(state, *display, cur, max, min, queries);
         cur.onChange = [this] { controls->trackbarBrightCurChange(); };

@@ -21,7 +21,6 @@ public:
 
     bool InScreenSaver() const override { return screenSaver; }
     bool InBattery() const override { return battery; }
-    std::uint8_t BrightnessMin() const override { return minimum; }
     std::uint8_t ACBrightness() override { return ac; }
     void SetACBrightness(std::uint8_t value) override {
         ac = value;
@@ -38,7 +37,6 @@ public:
 
     bool screenSaver = false;
     bool battery = false;
-    std::uint8_t minimum = 15;
     std::uint8_t ac = 50;
     std::uint8_t dc = 50;
     std::vector<Write> writes;
