@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
-#include "curve/adjustment_cycle.h"
-#include "curve/limit_controls.h"
+#include "curve/panel_port.h"
 #include "display/gamma_ramp.h"
 #include "display/lcd_device.h"
 #include "display/power_source.h"
@@ -28,7 +27,7 @@
 // Brightness values are percentages in a byte and are sent as given: this component neither clamps
 // them to 0..100 nor snaps them to a supported level. Device requests fail quietly: a panel that
 // cannot be read has no levels and reads 0 for AC and DC.
-class TSysDisplay : public QObject, public CycleDisplay, public LimitDisplay {
+class TSysDisplay : public QObject, public PanelPort {
     Q_OBJECT
 
 public:
