@@ -46,7 +46,7 @@ void BM_LocationQuery(benchmark::State& state) {
     gConsole->Clear();
 
     TNoProxy proxy;
-    TLocationQuery query(gPython, app, nullptr, proxy);
+    TLocationQuery query(gPython, app, proxy);
     for (auto _ : state) {
         app.CurveValues.clear();
         query.QueryInfo();

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     TConsoleLines console;
     SetupScriptModule(&python, state, nullptr, nullptr, &console);
     TNoProxy proxy;
-    TLocationQuery query(&python, state, nullptr, proxy);
+    TLocationQuery query(&python, state, proxy);
     query.QueryInfo();
     const qint64 queried = timer.nsecsElapsed();
     const long after = ResidentKiB();

@@ -53,9 +53,7 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
     }
-    // The query hands the script the display component's limits once there is one, the settings'
-    // before and after.
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
+    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, *FContext.Proxy);
 }
 
 TDaylume::~TDaylume() {
@@ -97,7 +95,6 @@ void TDaylume::Create() {
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
-            FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
             AdoptStartRecord();
@@ -223,9 +220,8 @@ void TDaylume::Destroy(TEnding ending) {
     FTaskBar.reset();
     FLimits.reset();
     FCycle.reset();
-    // The scripts and the query keep the state but lose the panel before it goes.
+    // The scripts keep the state but lose the panel before it goes.
     SetScriptDisplay(nullptr);
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
     // Puts back the gamma ramp and the brightness found at start.
     const bool hadDisplay = FSysDisplay != nullptr;
     FSysDisplay.reset();
