@@ -37,6 +37,7 @@ public:
     bool InScreenSaver() const override { return false; }
     bool InBattery() const override { return false; }
     bool CanSetBrightness() const override { return false; }
+    int LevelsCount() const override { return 0; }
     std::uint8_t Levels(int) const override { return 50; }
     int GetBrightnessIndex(int) const override { return -1; }
     void SetBrightnessNor(std::uint8_t) override {}

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The built-in panel as the adjustment cycle and the hand controls drive it. The display component
-// (TSysDisplay) implements it; tests hand in a fake.
+// The built-in panel as the adjustment cycle, the hand controls and the script functions drive it.
+// The display component (TSysDisplay) implements it; tests hand in a fake.
 //
 // Brightness values are percentages in a byte and go to the panel as given: nothing here clamps
 // them to 0..100 or snaps them to a level (a caller that wants either does it with Levels and
@@ -23,6 +23,8 @@ public:
     // Whether the panel's brightness can be set at all: it listed its levels. False for a panel
     // that could not be reached.
     virtual bool CanSetBrightness() const = 0;
+    // How many levels the panel listed (0 .. 256); 0 for a panel that could not be reached.
+    virtual int LevelsCount() const = 0;
     // The level at index (percent), in the order the panel lists them; 50 for an index outside the
     // list, and for every index when there are no levels.
     virtual std::uint8_t Levels(int index) const = 0;

@@ -108,7 +108,7 @@ public:
     std::uint16_t Gamma() const { return FGamma; }
     void SetGamma(std::uint16_t value);
 
-    int LevelsCount() const { return _SysBrightnessListCount; }
+    int LevelsCount() const override { return _SysBrightnessListCount; }
     // Whether the panel's brightness can be set at all: it listed its levels when the component was
     // made. False for a panel that could not be reached, whose requests all fail.
     bool CanSetBrightness() const override { return _SysBrightnessListCount > 0; }

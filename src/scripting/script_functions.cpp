@@ -3,8 +3,8 @@
 #include "core/app_state.h"
 #include "core/date_time.h"
 #include "curve/curve_timing.h"
+#include "curve/panel_port.h"
 #include "curve/sun_time_row.h"
-#include "display/sys_display.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
@@ -22,7 +22,7 @@ namespace {
 
 // What the functions work on. One interpreter per process, so one set.
 TAppState* gState = nullptr;
-TSysDisplay* gDisplay = nullptr;
+PanelPort* gDisplay = nullptr;
 ScriptLocationView* gView = nullptr;
 // The window's thread: the only one that may touch the state, the panel and the window.
 std::thread::id gOwner;
@@ -187,9 +187,9 @@ PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
         return nullptr;
     }
     std::vector<int> levels;
-    if (TSysDisplay* display = gDisplay) {
-        for (int i = 0; i < display->LevelsCount(); ++i) {
-            levels.push_back(display->Levels(i));
+    if (PanelPort* panel = gDisplay) {
+        for (int i = 0; i < panel->LevelsCount(); ++i) {
+            levels.push_back(panel->Levels(i));
         }
     }
     return NewIntList(levels);
@@ -199,8 +199,8 @@ PyObject* GetBrightness(PyObject*, PyObject*) {
     if (!Usable()) {
         return nullptr;
     }
-    if (TSysDisplay* display = gDisplay) {
-        return Py().PyLong_FromLong(display->ACBrightness());
+    if (PanelPort* panel = gDisplay) {
+        return Py().PyLong_FromLong(panel->ACBrightness());
     }
     return Py().NewNone();
 }
@@ -210,8 +210,8 @@ PyObject* SetBrightness(PyObject*, PyObject* args) {
     if (!Usable() || !Py().PyArg_ParseTuple(args, "i", &value)) {
         return nullptr;
     }
-    if (TSysDisplay* display = gDisplay) {
-        display->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
+    if (PanelPort* panel = gDisplay) {
+        panel->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
     }
     return Py().NewNone();
 }
@@ -321,7 +321,7 @@ PyMethodDef gFunctions[] = {
 
 }  // namespace
 
-bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, ScriptLocationView* view,
+bool SetupScriptModule(TPython* python, TAppState& state, PanelPort* panel, ScriptLocationView* view,
                        ConsoleOutput* memo) {
     if (python == nullptr || python->Module() == nullptr) {
         return true;
@@ -331,7 +331,7 @@ bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, 
         python->GUIIO().SetOutput(memo);
     }
     gState = &state;
-    gDisplay = display;
+    gDisplay = panel;
     gView = view;
     gOwner = std::this_thread::get_id();
     if (!python->FunctionsAdded()) {
@@ -349,8 +349,8 @@ bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, 
     return true;
 }
 
-void SetScriptDisplay(TSysDisplay* display) {
-    gDisplay = display;
+void SetScriptDisplay(PanelPort* panel) {
+    gDisplay = panel;
 }
 
 void DetachScriptModule() {

@@ -27,8 +27,9 @@ public:
     bool InScreenSaver() const override { return screenSaver; }
     bool InBattery() const override { return battery; }
     bool CanSetBrightness() const override { return !levels.empty(); }
+    int LevelsCount() const override { return static_cast<int>(levels.size()); }
     std::uint8_t Levels(int index) const override {
-        return index >= 0 && index < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(index)] : 50;
+        return index >= 0 && index < LevelsCount() ? levels[static_cast<std::size_t>(index)] : 50;
     }
     // Stepping by levels is the hand controls' business, which are tested over the display component.
     int GetBrightnessIndex(int) const override {
