@@ -162,8 +162,8 @@ void TDaylume::StartSequence() {
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetInputHook([this] { return AskForLine(); });
     }
-    SetupScriptModule(FContext.Python, FState, FSysDisplay.get(), static_cast<ScriptLocationView*>(this),
-                      FView->Console());
+    FScripts.Panel = FSysDisplay.get();
+    SetupScriptModule(FContext.Python, FScripts, FView->Console());
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
     // With a place known from the last run the first brightness need not wait for the lookup, whose
@@ -221,7 +221,7 @@ void TDaylume::Destroy(TEnding ending) {
     FLimits.reset();
     FCycle.reset();
     // The scripts keep the state but lose the panel before it goes.
-    SetScriptDisplay(nullptr);
+    FScripts.Panel = nullptr;
     // Puts back the gamma ramp and the brightness found at start.
     const bool hadDisplay = FSysDisplay != nullptr;
     FSysDisplay.reset();

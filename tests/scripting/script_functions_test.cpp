@@ -12,11 +12,7 @@ protected:
     void AttachDisplay() {
         panel.ac = 60;
         panel.dc = 40;
-        SetScriptDisplay(&panel);
-    }
-    void TearDown() override {
-        SetScriptDisplay(nullptr);
-        ScriptTest::TearDown();
+        scripts.Panel = &panel;
     }
 
     FakePanel panel;
