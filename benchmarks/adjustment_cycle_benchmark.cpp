@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/date_time.h"
 #include "curve/adjustment_cycle.h"
+#include "curve/panel_port.h"
 #include "fakes/fake_clock.h"
 
 #include <QDate>
@@ -29,12 +30,17 @@
 namespace {
 
 // A panel on mains power with no screen saver running: the path a tick takes on a desk. It keeps
-// only the last brightness, so that millions of runs do not grow a record of writes.
-class TMainsDisplay final : public CycleDisplay {
+// only the last brightness, so that millions of runs do not grow a record of writes. It has no
+// levels, which the cycle never asks for.
+class TMainsDisplay final : public PanelPort {
 public:
     bool InScreenSaver() const override { return false; }
     bool InBattery() const override { return false; }
-    std::uint8_t BrightnessMin() const override { return 15; }
+    bool CanSetBrightness() const override { return false; }
+    int LevelsCount() const override { return 0; }
+    std::uint8_t Levels(int) const override { return 50; }
+    int GetBrightnessIndex(int) const override { return -1; }
+    void SetBrightnessNor(std::uint8_t) override {}
     std::uint8_t ACBrightness() override { return FAC; }
     void SetACBrightness(std::uint8_t value) override {
         FAC = value;

@@ -46,7 +46,7 @@ void BM_LocationQuery(benchmark::State& state) {
     gConsole->Clear();
 
     TNoProxy proxy;
-    TLocationQuery query(gPython, app, nullptr, proxy);
+    TLocationQuery query(gPython, app, proxy);
     for (auto _ : state) {
         app.CurveValues.clear();
         query.QueryInfo();
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     state.BrightnessMin = 15;
     state.BrightnessMax = 85;
     TConsoleLines console;
-    SetupScriptModule(python.get(), state, nullptr, nullptr, &console);
+    TScriptContext scripts(state);
+    SetupScriptModule(python.get(), scripts, &console);
     // 21 June 2026, 12:00 UTC: the midnight sun at the place above.
     python->Run(QStringLiteral("geoapi._now = lambda: 1782043200.0"));
     gPython = python.get();

@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
     state.BrightnessMin = 15;
     state.BrightnessMax = 85;
     TConsoleLines console;
-    SetupScriptModule(&python, state, nullptr, nullptr, &console);
+    TScriptContext scripts(state);
+    SetupScriptModule(&python, scripts, &console);
     TNoProxy proxy;
-    TLocationQuery query(&python, state, nullptr, proxy);
+    TLocationQuery query(&python, state, proxy);
     query.QueryInfo();
     const qint64 queried = timer.nsecsElapsed();
     const long after = ResidentKiB();

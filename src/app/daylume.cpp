@@ -41,9 +41,7 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
     }
-    // The query hands the script the display component's limits once there is one, the settings'
-    // before and after.
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
+    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, *FContext.Proxy);
 }
 
 TDaylume::~TDaylume() {
@@ -85,7 +83,6 @@ void TDaylume::Create() {
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
-            FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, FSysDisplay.get(), *FContext.Proxy);
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
             FStartRecord.Adopt(*FSysDisplay);
@@ -114,9 +111,7 @@ void TDaylume::UISetting() {
 
     TSysDisplay& display = *FSysDisplay;
     display.SetLogEnabled(false);
-    display.SetBrightnessMin(FState.BrightnessMin);
-    display.SetBrightnessMax(FState.BrightnessMax);
-    display.SetBrightnessNor(FState.BrightnessNor);
+    display.SetLimits(&FState);
     display.SetFadeMSecs(FState.FadeMSecs);
     display.SetWatchOutside(FState.HonourManual);
 
@@ -134,8 +129,8 @@ void TDaylume::StartSequence() {
     if (FContext.Python != nullptr) {
         FContext.Python->GUIIO().SetInputHook([this] { return AskForLine(); });
     }
-    SetupScriptModule(FContext.Python, FState, FSysDisplay.get(), static_cast<ScriptLocationView*>(this),
-                      FView->Console());
+    FScripts.Panel = FSysDisplay.get();
+    SetupScriptModule(FContext.Python, FScripts, FView->Console());
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
     // With a place known from the last run the first brightness need not wait for the lookup, whose
@@ -192,9 +187,8 @@ void TDaylume::Destroy(TEnding ending) {
     FTaskBar.reset();
     FHand.Detach();
     FCycle.reset();
-    // The scripts and the query keep the state but lose the panel before it goes.
-    SetScriptDisplay(nullptr);
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, nullptr, *FContext.Proxy);
+    // The scripts keep the state but lose the panel before it goes.
+    FScripts.Panel = nullptr;
     // Puts back the gamma ramp and the brightness found at start.
     FModes.SetDisplay(nullptr);
     const bool hadDisplay = FSysDisplay != nullptr;

@@ -11,6 +11,7 @@
 #include "curve/adjustment_cycle.h"
 #include "curve/limit_controls.h"
 #include "scripting/location_query.h"
+#include "scripting/script_functions.h"
 #include "taskbar/session_bus_taskbar_list.h"
 #include "taskbar/taskbar_list.h"
 
@@ -195,6 +196,8 @@ private:
     std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
     std::unique_ptr<TLocationQuery> FQuery;
+    // What the script functions work on, from the start sequence until the destructor detaches them.
+    TScriptContext FScripts{FState, this};
     std::unique_ptr<TAdjustmentCycle> FCycle;
     TSettingsKeeper FSettings;
     TStartRecordKeeper FStartRecord;

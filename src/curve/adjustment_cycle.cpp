@@ -10,11 +10,11 @@
 
 Q_LOGGING_CATEGORY(lcCycle, "daylume.cycle")
 
-TAdjustmentCycle::TAdjustmentCycle(TAppState& state, CycleDisplay& display, CycleWindow& window, const Clock& clock)
-    : FState(state), FDisplay(display), FWindow(window), FClock(clock) {}
+TAdjustmentCycle::TAdjustmentCycle(TAppState& state, PanelPort& panel, CycleWindow& window, const Clock& clock)
+    : FState(state), FPanel(panel), FWindow(window), FClock(clock) {}
 
 bool TAdjustmentCycle::CheckState(TRun run) {
-    if (FDisplay.InScreenSaver() || FState.PauseMode || FState.GameMode) {
+    if (FPanel.InScreenSaver() || FState.PauseMode || FState.GameMode) {
         return false;
     }
     bool result = false;
@@ -46,7 +46,7 @@ bool TAdjustmentCycle::CheckState(TRun run) {
             if (slot >= 0) {
                 const std::uint8_t value = Shifted(FState.CurveValues[static_cast<std::size_t>(slot)]);
                 qCInfo(lcCycle, "slot %d of %d: %d%%", slot, n, value);
-                FDisplay.FadeACBrightness(value);
+                FPanel.FadeACBrightness(value);
                 FWindow.SetBrightCurPosition(value);
                 FState.CurveIndex = slot;
             }
@@ -153,26 +153,26 @@ std::uint8_t TAdjustmentCycle::Shifted(int value) const {
 }
 
 void TAdjustmentCycle::HoldMinimum() {
-    const std::uint8_t minimum = Shifted(FDisplay.BrightnessMin());
-    FDisplay.FadeACBrightness(minimum);
+    const std::uint8_t minimum = Shifted(FState.BrightnessMin);
+    FPanel.FadeACBrightness(minimum);
     FWindow.SetBrightCurPosition(minimum);
 }
 
 void TAdjustmentCycle::BatteryStep() {
-    if (!FDisplay.InBattery()) {
+    if (!FPanel.InBattery()) {
         return;
     }
     switch (FState.BatteryOption) {
         case 0:
-            FDisplay.SetDCBrightness(Shifted(FState.BrightnessMin));
+            FPanel.SetDCBrightness(Shifted(FState.BrightnessMin));
             break;
         case 1: {
             // Half the curve's mains value, then the user's difference: the mains value read back
             // already carries that difference once.
-            const int ac = FDisplay.ACBrightness();
+            const int ac = FPanel.ACBrightness();
             const int offset = TManualOffset(FState).Offset();
             const int curve = offset == 0 ? ac : std::clamp(ac - offset, 0, 100);
-            FDisplay.SetDCBrightness(Shifted(curve / 2));
+            FPanel.SetDCBrightness(Shifted(curve / 2));
             break;
         }
         default:

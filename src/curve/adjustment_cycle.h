@@ -2,29 +2,13 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "curve/panel_port.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-// What the cycle needs of the display component.
-class CycleDisplay {
-public:
-    virtual ~CycleDisplay() = default;
-
-    virtual bool InScreenSaver() const = 0;
-    virtual bool InBattery() const = 0;
-    // The display's own lower limit, held outside the daylight span (percent).
-    virtual std::uint8_t BrightnessMin() const = 0;
-    // Reads the panel's mains brightness from the device (percent; 0 when the panel cannot be read).
-    virtual std::uint8_t ACBrightness() = 0;
-    virtual void SetACBrightness(std::uint8_t value) = 0;
-    // The same, changing gently where the display can (the cycle's own changes).
-    virtual void FadeACBrightness(std::uint8_t value) = 0;
-    virtual void SetDCBrightness(std::uint8_t value) = 0;
-};
 
 // What the cycle needs of the main window.
 class CycleWindow {
@@ -59,7 +43,7 @@ public:
         CatchUp,  // the slot running now: after a wake, or when a mode or the screen saver ends
     };
 
-    TAdjustmentCycle(TAppState& state, CycleDisplay& display, CycleWindow& window, const Clock& clock);
+    TAdjustmentCycle(TAppState& state, PanelPort& panel, CycleWindow& window, const Clock& clock);
 
     // One run. True when today's row was found and processed.
     bool CheckState(TRun run);
@@ -77,7 +61,7 @@ private:
     void BatteryStep();
 
     TAppState& FState;
-    CycleDisplay& FDisplay;
+    PanelPort& FPanel;
     CycleWindow& FWindow;
     const Clock& FClock;
 

@@ -20,23 +20,23 @@ int TrackbarClamp(int value) {
 // list (0 to 100) that happens only for limits above 100 from a hand-edited settings file.
 // from is called afresh at each look, so that the panel is read from the device each time.
 template <typename From>
-int StepOneLevel(const LimitDisplay& display, int position, From from) {
-    const int k = display.GetBrightnessIndex(from());
+int StepOneLevel(const PanelPort& panel, int position, From from) {
+    const int k = panel.GetBrightnessIndex(from());
     if (position > from()) {
-        position = TrackbarClamp(display.Levels(k + 1));
+        position = TrackbarClamp(panel.Levels(k + 1));
     }
     if (from() > position) {
-        position = TrackbarClamp(display.Levels(k - 1));
+        position = TrackbarClamp(panel.Levels(k - 1));
     }
     return position;
 }
 
 }  // namespace
 
-TLimitControls::TLimitControls(TAppState& state, LimitDisplay& display, Trackbar& trackbarBrightCur,
+TLimitControls::TLimitControls(TAppState& state, PanelPort& panel, Trackbar& trackbarBrightCur,
                                Trackbar& trackbarBrightMax, Trackbar& trackbarBrightMin, LimitQueries& queries)
     : FState(state),
-      FDisplay(display),
+      FPanel(panel),
       FBrightCur(trackbarBrightCur),
       FBrightMax(trackbarBrightMax),
       FBrightMin(trackbarBrightMin),
@@ -46,7 +46,7 @@ bool TLimitControls::StepsByLevels() const {
     // Without levels there is nothing to step along (every neighbour would read 50); the
     // trackbars then move freely, so that the window's zeroing of them at start-up gives limits of
     // 0 whatever UsingLCDLevel says.
-    return FState.UsingLCDLevel != 0 && FDisplay.CanSetBrightness();
+    return FState.UsingLCDLevel != 0 && FPanel.CanSetBrightness();
 }
 
 void TLimitControls::trackbarBrightCurChange() {
@@ -56,11 +56,11 @@ void TLimitControls::trackbarBrightCurChange() {
     const QScopedValueRollback<bool> running(FInBrightCur, true);
 
     int position = FBrightCur.Position();
-    if (FDisplay.ACBrightness() == position) {
+    if (FPanel.ACBrightness() == position) {
         return;
     }
     if (StepsByLevels()) {
-        position = StepOneLevel(FDisplay, position, [this] { return int{FDisplay.ACBrightness()}; });
+        position = StepOneLevel(FPanel, position, [this] { return int{FPanel.ACBrightness()}; });
     }
     if (position < FBrightMin.Position()) {
         position = FBrightMin.Position();
@@ -69,8 +69,8 @@ void TLimitControls::trackbarBrightCurChange() {
     }
 
     const auto value = static_cast<std::uint8_t>(position);
-    FDisplay.SetBrightnessNor(value);
-    FDisplay.SetACBrightness(value);
+    FPanel.SetBrightnessNor(value);
+    FPanel.SetACBrightness(value);
     FState.BrightnessNor = value;
     FBrightCur.SetPosition(position);
 }
@@ -87,7 +87,7 @@ void TLimitControls::trackbarBrightMaxChange() {
         return;
     }
     if (StepsByLevels()) {
-        position = StepOneLevel(FDisplay, position, [limit] { return limit; });
+        position = StepOneLevel(FPanel, position, [limit] { return limit; });
     }
     position = std::max(position, FBrightMin.Position());
 
@@ -96,7 +96,6 @@ void TLimitControls::trackbarBrightMaxChange() {
     // move it.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMax = value;
-    FDisplay.SetBrightnessMax(value);
     FBrightMax.SetPosition(position);
     FQueries.QueryInfoLocal();
 }
@@ -113,7 +112,7 @@ void TLimitControls::trackbarBrightMinChange() {
         return;
     }
     if (StepsByLevels()) {
-        position = StepOneLevel(FDisplay, position, [limit] { return limit; });
+        position = StepOneLevel(FPanel, position, [limit] { return limit; });
     }
     position = std::min(position, FBrightMax.Position());
 
@@ -121,7 +120,6 @@ void TLimitControls::trackbarBrightMinChange() {
     // through the adjustment cycle and the screen-saver handling.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMin = value;
-    FDisplay.SetBrightnessMin(value);
     FBrightMin.SetPosition(position);
     FQueries.QueryInfoLocal();
 }

@@ -1,29 +1,9 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "curve/panel_port.h"
 
 #include <cstdint>
-
-// What the hand controls need of the panel. Reads of the AC brightness ask the device each time.
-class LimitDisplay {
-public:
-    virtual ~LimitDisplay() = default;
-
-    // Whether the panel reports brightness levels; without them there is nothing to step along.
-    virtual bool CanSetBrightness() const = 0;
-    // The level at index (percent); 50 outside the level list.
-    virtual std::uint8_t Levels(int index) const = 0;
-    // The first index whose level equals bright; else the index of the higher of two neighbouring
-    // levels that bright lies between; else -1.
-    virtual int GetBrightnessIndex(int bright) const = 0;
-    // The panel's mains brightness, read from the device (percent; 0 when it cannot be read).
-    virtual std::uint8_t ACBrightness() = 0;
-    virtual void SetACBrightness(std::uint8_t value) = 0;
-    // The brightness Game mode returns to.
-    virtual void SetBrightnessNor(std::uint8_t value) = 0;
-    virtual void SetBrightnessMin(std::uint8_t value) = 0;
-    virtual void SetBrightnessMax(std::uint8_t value) = 0;
-};
 
 // One of the window's three brightness trackbars, as the handlers below see it: a position in
 // percent on a range of 0 to 100.
@@ -65,18 +45,19 @@ public:
 class TLimitControls {
 public:
     // All references must outlive this object.
-    TLimitControls(TAppState& state, LimitDisplay& display, Trackbar& trackbarBrightCur, Trackbar& trackbarBrightMax,
+    TLimitControls(TAppState& state, PanelPort& panel, Trackbar& trackbarBrightCur, Trackbar& trackbarBrightMax,
                    Trackbar& trackbarBrightMin, LimitQueries& queries);
 
-    // Sets the panel's AC brightness, BrightnessNor (ours and the display's) and the trackbar to
-    // the position, after the level step and within the positions of the two limit trackbars.
-    // Nothing happens while the trackbar already shows the panel's brightness, as at start-up. The
-    // curve is left alone: the next slot of the adjustment cycle overrides the panel again.
+    // Sets the panel's AC brightness, BrightnessNor, the brightness Game mode returns to and the
+    // trackbar to the position, after the level step and within the positions of the two limit
+    // trackbars. Nothing happens while the trackbar already shows the panel's brightness, as at
+    // start-up. The curve is left alone: the next slot of the adjustment cycle overrides the panel
+    // again.
     void trackbarBrightCurChange();
-    // Sets BrightnessMax (ours and the display's) to the position, after the level step and never
-    // below the lower limit trackbar, and asks for a curve within the new limits (QueryInfoLocal,
-    // once). Nothing happens while the position equals BrightnessMax, as at start-up. Neither the
-    // current trackbar nor the panel moves.
+    // Sets BrightnessMax to the position, after the level step and never below the lower limit
+    // trackbar, and asks for a curve within the new limits (QueryInfoLocal, once). Nothing happens
+    // while the position equals BrightnessMax, as at start-up. Neither the current trackbar nor the
+    // panel moves.
     void trackbarBrightMaxChange();
     // The mirror image for BrightnessMin, never above the upper limit trackbar.
     void trackbarBrightMinChange();
@@ -89,7 +70,7 @@ private:
     bool StepsByLevels() const;
 
     TAppState& FState;
-    LimitDisplay& FDisplay;
+    PanelPort& FPanel;
     Trackbar& FBrightCur;
     Trackbar& FBrightMax;
     Trackbar& FBrightMin;

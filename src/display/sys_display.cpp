@@ -17,6 +17,11 @@ constexpr int PollMSecs = 250;
 // read by another user of a shared connection); each wake-up costs a laptop's battery.
 constexpr int NoticeBackstopMSecs = 5000;
 
+// The limits of a component that has no shared state to read them from, as when it is made.
+constexpr std::uint8_t UnsetBrightnessMin = 25;
+constexpr std::uint8_t UnsetBrightnessMax = 85;
+constexpr std::uint8_t UnsetBrightnessNor = 0;
+
 }  // namespace
 
 TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
@@ -227,6 +232,21 @@ std::uint8_t TSysDisplay::Levels(int index) const {
     return _SysBrightnessList[static_cast<std::size_t>(index)];
 }
 
+std::uint8_t TSysDisplay::BrightnessMin() const {
+    return FLimits != nullptr ? FLimits->BrightnessMin : UnsetBrightnessMin;
+}
+
+std::uint8_t TSysDisplay::BrightnessMax() const {
+    return FLimits != nullptr ? FLimits->BrightnessMax : UnsetBrightnessMax;
+}
+
+std::uint8_t TSysDisplay::BrightnessNor() const {
+    if (FBrightnessNor) {
+        return *FBrightnessNor;
+    }
+    return FLimits != nullptr ? FLimits->BrightnessNor : UnsetBrightnessNor;
+}
+
 int TSysDisplay::LevelsIndex() {
     return GetBrightnessIndex(ACBrightness());
 }
@@ -239,8 +259,9 @@ void TSysDisplay::SetInScreenSaver(bool value) {
         if (FBrightnessAC != FBrightnessCur) {
             FBrightnessCur = FBrightnessAC;
             AddLog("KeepBright = %d", FBrightnessCur);
-            SetACBrightness(FBrightnessMin);
-            AddLog("SetBright = %d", FBrightnessMin);
+            const std::uint8_t minimum = BrightnessMin();
+            SetACBrightness(minimum);
+            AddLog("SetBright = %d", minimum);
         }
     } else if (FBrightnessCur != FBrightnessAC) {
         SetACBrightness(FBrightnessCur);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "curve/adjustment_cycle.h"
-#include "curve/limit_controls.h"
+#include "core/app_state.h"
+#include "curve/panel_port.h"
 #include "display/gamma_ramp.h"
 #include "display/lcd_device.h"
 #include "display/power_source.h"
@@ -13,11 +13,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The program's only way to the panel: its brightness levels, its mains (AC) and battery (DC)
-// brightness, the limits the rest of the program shares, the power source and screen-saver watch,
-// and the brightness and gamma ramp found at start, which are put back when the component goes.
+// brightness, the power source and screen-saver watch with the dimming to the lower limit, and the
+// brightness and gamma ramp found at start, which are put back when the component goes.
 //
 // The watch asks the backends four times a second, unless every backend it needs notifies its
 // changes (a kernel event, a bus signal): then it asks right after each notice and otherwise only
@@ -26,7 +27,7 @@
 // Brightness values are percentages in a byte and are sent as given: this component neither clamps
 // them to 0..100 nor snaps them to a supported level. Device requests fail quietly: a panel that
 // cannot be read has no levels and reads 0 for AC and DC.
-class TSysDisplay : public QObject, public CycleDisplay, public LimitDisplay {
+class TSysDisplay : public QObject, public PanelPort {
     Q_OBJECT
 
 public:
@@ -64,14 +65,22 @@ public:
     // BrightnessCur; leaving puts BrightnessCur back. Nothing happens when the state stays.
     void SetInScreenSaver(bool value);
 
-    std::uint8_t BrightnessNor() const { return FBrightnessNor; }
+    // The limits are the shared state's (its BrightnessMin, BrightnessMax and BrightnessNor, which
+    // the settings keep and the hand controls set), read each time they are needed; the state must
+    // outlive this component or be detached with nullptr first. Without one, as when the component
+    // is made, they are 25, 85 and 0.
+    void SetLimits(const TAppState* state) { FLimits = state; }
+    // The lower limit: what the screen saver dims the panel to.
+    std::uint8_t BrightnessMin() const;
+    // The upper limit: what Game mode raises the panel to.
+    std::uint8_t BrightnessMax() const;
+    // The brightness Game mode returns to: the state's BrightnessNor (the user's last choice on the
+    // current-brightness trackbar) until it is set here. Game mode sets it to what the panel showed
+    // when it began, which is no choice of the user's and so stays out of the state and the settings.
+    std::uint8_t BrightnessNor() const;
     void SetBrightnessNor(std::uint8_t value) override { FBrightnessNor = value; }
     std::uint8_t BrightnessCur() const { return FBrightnessCur; }
     void SetBrightnessCur(std::uint8_t value) { FBrightnessCur = value; }
-    std::uint8_t BrightnessMin() const override { return FBrightnessMin; }
-    void SetBrightnessMin(std::uint8_t value) override { FBrightnessMin = value; }
-    std::uint8_t BrightnessMax() const { return FBrightnessMax; }
-    void SetBrightnessMax(std::uint8_t value) override { FBrightnessMax = value; }
 
     // Reads ask the device each time (during a fade: the value the fade goes to); writes send the
     // value with the AC or DC policy and end a fade that runs.
@@ -99,7 +108,7 @@ public:
     std::uint16_t Gamma() const { return FGamma; }
     void SetGamma(std::uint16_t value);
 
-    int LevelsCount() const { return _SysBrightnessListCount; }
+    int LevelsCount() const override { return _SysBrightnessListCount; }
     // Whether the panel's brightness can be set at all: it listed its levels when the component was
     // made. False for a panel that could not be reached, whose requests all fail.
     bool CanSetBrightness() const override { return _SysBrightnessListCount > 0; }
@@ -156,11 +165,10 @@ private:
     bool FInScreenSaver = false;
     std::uint8_t FBrightnessModee = 1;
     std::uint8_t FBrightnessAC = 0;
-    std::uint8_t FBrightnessMin = 25;
-    std::uint8_t FBrightnessMax = 85;
+    const TAppState* FLimits = nullptr;
     std::uint8_t FBrightnessCur = 85;
-    std::uint8_t FBrightnessNor = 0;
-    TBRIGHTNESS _SysBrightness{};  // read at start, sent back at the end
+    std::optional<std::uint8_t> FBrightnessNor;  // none: the state's
+    TBRIGHTNESS _SysBrightness{};                // read at start, sent back at the end
     TBRIGHTNESSLIST _SysBrightnessList{};
     std::int32_t _SysBrightnessListCount = 0;
     QTimer* FTimer = nullptr;

@@ -2,7 +2,6 @@
 
 #include "core/app_state.h"
 #include "core/text_format.h"
-#include "display/sys_display.h"
 #include "scripting/python_host.h"
 
 #include <QDir>
@@ -111,32 +110,24 @@ QString CallNumber(double value) {
     return QString::asprintf("%6.3f", value);
 }
 
-QString QueryInfoCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax,
-                          const QString& kwargs) {
+QString QueryInfoCallText(const TAppState& state, const QString& kwargs) {
     if (!kwargs.isEmpty()) {
         return QStringLiteral("QueryInfo(") + kwargs + QLatin1Char(')');
     }
     return QStringLiteral("QueryInfo(lat=%1, long=%2, interval=%3, min=%4, max=%5, proxy=%6)")
         .arg(CallNumber(state.Geo.lat), CallNumber(state.Geo.long_), QString::number(state.CheckInterval),
-             QString::number(brightnessMin), QString::number(brightnessMax), state.ProxyServer);
+             QString::number(state.BrightnessMin), QString::number(state.BrightnessMax), state.ProxyServer);
 }
 
-QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax) {
+QString QueryInfoLocalCallText(const TAppState& state) {
     return QStringLiteral("QueryInfo(ip=\"%1\", lat=%2, long=%3, interval=%4, min=%5, max=%6)")
         .arg(QStringLiteral("local"), CallNumber(state.Geo.lat), CallNumber(state.Geo.long_),
-             QString::number(state.CheckInterval), QString::number(brightnessMin), QString::number(brightnessMax));
+             QString::number(state.CheckInterval), QString::number(state.BrightnessMin),
+             QString::number(state.BrightnessMax));
 }
 
-TLocationQuery::TLocationQuery(TPython* python, TAppState& state, const TSysDisplay* display, ProxySource& proxy)
-    : FPython(python), FState(state), FDisplay(display), FProxy(proxy) {}
-
-std::uint8_t TLocationQuery::BrightnessMin() const {
-    return FDisplay != nullptr ? FDisplay->BrightnessMin() : FState.BrightnessMin;
-}
-
-std::uint8_t TLocationQuery::BrightnessMax() const {
-    return FDisplay != nullptr ? FDisplay->BrightnessMax() : FState.BrightnessMax;
-}
+TLocationQuery::TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy)
+    : FPython(python), FState(state), FProxy(proxy) {}
 
 void TLocationQuery::QueryInfo(const QString& kwargs) {
     if (FPython == nullptr || FPython->Module() == nullptr) {
@@ -152,7 +143,7 @@ void TLocationQuery::QueryInfo(const QString& kwargs) {
             FState.ProxyServer = PythonStringLiteral(*proxy);
         }
     }
-    FPython->Run(QueryInfoCallText(FState, BrightnessMin(), BrightnessMax(), kwargs));
+    FPython->Run(QueryInfoCallText(FState, kwargs));
 }
 
 void TLocationQuery::QueryInfoLocal() {
@@ -160,7 +151,7 @@ void TLocationQuery::QueryInfoLocal() {
         return;
     }
     const TGeoInfo asked = FState.Geo;
-    FPython->Run(QueryInfoLocalCallText(FState, BrightnessMin(), BrightnessMax()));
+    FPython->Run(QueryInfoLocalCallText(FState));
     // A script need not name the place for coordinates it was handed (the bundled one names none):
     // the name found for them before still holds, through every limit move and every query of a
     // manual location.

@@ -8,7 +8,6 @@
 #include <optional>
 
 class TPython;
-class TSysDisplay;
 struct TAppState;
 
 // The proxy the system would use for the location service: "host:port" for an HTTP proxy,
@@ -48,18 +47,16 @@ QString PythonStringLiteral(const QString& text);
 // "%6.3f" with a point, whatever the user's locale: the number goes into Python source.
 QString CallNumber(double value);
 
-// The two calls of the location script. The limits are the display component's.
-QString QueryInfoCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax,
-                          const QString& kwargs);
-QString QueryInfoLocalCallText(const TAppState& state, std::uint8_t brightnessMin, std::uint8_t brightnessMax);
+// The two calls of the location script, with the state's coordinates, interval and limits.
+QString QueryInfoCallText(const TAppState& state, const QString& kwargs);
+QString QueryInfoLocalCallText(const TAppState& state);
 
 // The location query: runs the script's QueryInfo in the interpreter, which answers through
 // UpdateData and UpdateCurve before it returns. A script that fails prints its traceback to the
-// console, and the tables keep whatever it stored before. The caller refreshes the display. The
-// limits handed to the script are the display component's (the state's without one).
+// console, and the tables keep whatever it stored before. The caller refreshes the display.
 class TLocationQuery {
 public:
-    TLocationQuery(TPython* python, TAppState& state, const TSysDisplay* display, ProxySource& proxy);
+    TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy);
 
     // The full query: with empty kwargs the script gets the last known coordinates, the interval,
     // the limits and the system proxy (state.ProxyServer, "None" unless state.AutoProxy finds
@@ -78,12 +75,8 @@ public:
     void CalcSun(const QString& latitudeText, const QString& longitudeText, const QLocale& locale = QLocale::system());
 
 private:
-    std::uint8_t BrightnessMin() const;
-    std::uint8_t BrightnessMax() const;
-
     TPython* FPython;
     TAppState& FState;
-    const TSysDisplay* FDisplay;
     ProxySource& FProxy;
 };
 

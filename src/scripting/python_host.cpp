@@ -12,9 +12,10 @@ Q_LOGGING_CATEGORY(lcScript, "daylume.script")
 
 namespace {
 
-// The console the interpreter's streams write to; there is one interpreter, so one console.
-TConsoleIO* gConsole = nullptr;
-TPythonEngine* gEngine = nullptr;
+// The host whose console the interpreter's streams write to and read from, set while its
+// interpreter runs. The interpreter calls the stream functions with nothing of ours, and there is
+// one interpreter per process, so this one pointer is how they find it.
+TPython* gHost = nullptr;
 
 // write(message): a str is taken as it is, bytes are decoded as the user's locale does, anything
 // else is ignored.
@@ -24,16 +25,16 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
     if (!py.PyArg_ParseTuple(args, "O", &message)) {
         return nullptr;
     }
-    if (gConsole != nullptr) {
+    if (gHost != nullptr) {
         if (PyUnicode_Check(message)) {
             if (const std::optional<QString> text = PyTextValue(message)) {
-                gConsole->Write(*text);
+                gHost->GUIIO().Write(*text);
             } else {
                 // Out of memory: the message shows nothing, and print() does not fail for it.
                 py.PyErr_Clear();
             }
         } else if (PyBytes_Check(message)) {
-            gConsole->Write(QString::fromLocal8Bit(PyBytes_AS_STRING(message), PyBytes_GET_SIZE(message)));
+            gHost->GUIIO().Write(QString::fromLocal8Bit(PyBytes_AS_STRING(message), PyBytes_GET_SIZE(message)));
         }
     }
     return py.NewNone();
@@ -42,13 +43,13 @@ PyObject* ConsoleWrite(PyObject*, PyObject* args) {
 // readline(): one line from the user, without its line feed; "" when the user gave none. However
 // long the user takes to answer, that is not the script running too long.
 PyObject* ConsoleReadLine(PyObject*, PyObject*) {
-    if (gEngine != nullptr) {
-        gEngine->PauseBound();
+    TPython* const host = gHost;
+    if (host == nullptr) {
+        return NewPyText(QString());
     }
-    const QString line = gConsole != nullptr ? gConsole->ReadLine() : QString();
-    if (gEngine != nullptr) {
-        gEngine->ResumeBound();
-    }
+    host->Engine().PauseBound();
+    const QString line = host->GUIIO().ReadLine();
+    host->Engine().ResumeBound();
     return NewPyText(line);
 }
 
@@ -153,8 +154,7 @@ TPython::TPython(const TOptions& options) : FGUIIO(std::make_unique<TConsoleIO>(
     if (!FEngine->Initialize(argv.first(), argv, options.ModulePaths)) {
         return;
     }
-    gConsole = FGUIIO.get();
-    gEngine = FEngine.get();
+    gHost = this;
     RedirectStreams();
     RegisterModule();
 
@@ -176,8 +176,7 @@ TPython::~TPython() {
         }
         FEngine->Finalize();
     }
-    gConsole = nullptr;
-    gEngine = nullptr;
+    gHost = nullptr;
 }
 
 int TPython::Run(const QString& text) {

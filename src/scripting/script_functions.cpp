@@ -3,8 +3,8 @@
 #include "core/app_state.h"
 #include "core/date_time.h"
 #include "curve/curve_timing.h"
+#include "curve/panel_port.h"
 #include "curve/sun_time_row.h"
-#include "display/sys_display.h"
 #include "scripting/location_query.h"
 #include "scripting/python_host.h"
 #include "scripting/python_library.h"
@@ -20,25 +20,25 @@
 
 namespace {
 
-// What the functions work on. One interpreter per process, so one set.
-TAppState* gState = nullptr;
-TSysDisplay* gDisplay = nullptr;
-ScriptLocationView* gView = nullptr;
-// The window's thread: the only one that may touch the state, the panel and the window.
-std::thread::id gOwner;
+// What the functions work on, owned by whoever attached them. The interpreter calls the functions
+// with nothing of ours, and there is one interpreter per process, so this one pointer is how they
+// find it.
+TScriptContext* gContext = nullptr;
 
-// False, with RuntimeError set, when the calling thread may not use the functions now.
-bool Usable() {
+// The context; nullptr, with RuntimeError set, when the calling thread may not use the functions
+// now. The owner's thread (the window's) is the only one that may touch the state,
+// the panel and the window.
+TScriptContext* Usable() {
     const TPythonApi& py = Py();
-    if (gState == nullptr) {
+    if (gContext == nullptr) {
         py.PyErr_Format(*py.PyExc_RuntimeError, "Daylume's functions are not available any more");
-        return false;
+        return nullptr;
     }
-    if (std::this_thread::get_id() != gOwner) {
+    if (std::this_thread::get_id() != gContext->Owner) {
         py.PyErr_Format(*py.PyExc_RuntimeError, "Daylume's functions can only be called from the main thread");
-        return false;
+        return nullptr;
     }
-    return true;
+    return gContext;
 }
 
 // A time of day in the user's long time format, without the time zone that format may carry: a
@@ -129,7 +129,8 @@ std::optional<std::vector<QString>> ListTexts(PyObject* list, const char* functi
 }
 
 PyObject* GetGeoData(PyObject*, PyObject*) {
-    if (!Usable()) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr) {
         return nullptr;
     }
     const TPythonApi& py = Py();
@@ -137,7 +138,7 @@ PyObject* GetGeoData(PyObject*, PyObject*) {
     if (dict == nullptr) {
         return nullptr;
     }
-    const TGeoInfo& geo = gState->Geo;
+    const TGeoInfo& geo = context->State.Geo;
     if (!SetItem(dict, "Lat", py.PyFloat_FromDouble(geo.lat)) ||
         !SetItem(dict, "Long", py.PyFloat_FromDouble(geo.long_)) || !SetItem(dict, "Location", NewPyText(geo.loc))) {
         py.Py_DecRef(dict);
@@ -148,12 +149,13 @@ PyObject* GetGeoData(PyObject*, PyObject*) {
 
 // The table in the user's own date and time formats: for reading, not for UpdateData.
 PyObject* GetSunriseSunset(PyObject*, PyObject*) {
-    if (!Usable()) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr) {
         return nullptr;
     }
     const TPythonApi& py = Py();
     const QLocale locale = QLocale::system();
-    const std::vector<TSunTime>& rows = gState->SunTimes;
+    const std::vector<TSunTime>& rows = context->State.SunTimes;
     PyObject* list = py.PyList_New(static_cast<Py_ssize_t>(rows.size()));
     if (list == nullptr) {
         return nullptr;
@@ -176,42 +178,46 @@ PyObject* GetSunriseSunset(PyObject*, PyObject*) {
 }
 
 PyObject* GetBrightnessCurve(PyObject*, PyObject*) {
-    if (!Usable()) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr) {
         return nullptr;
     }
-    return NewIntList(gState->CurveValues);
+    return NewIntList(context->State.CurveValues);
 }
 
 PyObject* GetBrightnessLevel(PyObject*, PyObject*) {
-    if (!Usable()) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr) {
         return nullptr;
     }
     std::vector<int> levels;
-    if (TSysDisplay* display = gDisplay) {
-        for (int i = 0; i < display->LevelsCount(); ++i) {
-            levels.push_back(display->Levels(i));
+    if (PanelPort* panel = context->Panel) {
+        for (int i = 0; i < panel->LevelsCount(); ++i) {
+            levels.push_back(panel->Levels(i));
         }
     }
     return NewIntList(levels);
 }
 
 PyObject* GetBrightness(PyObject*, PyObject*) {
-    if (!Usable()) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr) {
         return nullptr;
     }
-    if (TSysDisplay* display = gDisplay) {
-        return Py().PyLong_FromLong(display->ACBrightness());
+    if (PanelPort* panel = context->Panel) {
+        return Py().PyLong_FromLong(panel->ACBrightness());
     }
     return Py().NewNone();
 }
 
 PyObject* SetBrightness(PyObject*, PyObject* args) {
     int value = 0;
-    if (!Usable() || !Py().PyArg_ParseTuple(args, "i", &value)) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr || !Py().PyArg_ParseTuple(args, "i", &value)) {
         return nullptr;
     }
-    if (TSysDisplay* display = gDisplay) {
-        display->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
+    if (PanelPort* panel = context->Panel) {
+        panel->SetACBrightness(static_cast<std::uint8_t>(std::clamp(value, 0, 100)));
     }
     return Py().NewNone();
 }
@@ -235,7 +241,8 @@ std::optional<std::uint8_t> PlainIntCurveValue(PyObject* item) {
 
 PyObject* UpdateCurve(PyObject*, PyObject* args) {
     PyObject* values = nullptr;
-    if (!Usable() || !Py().PyArg_ParseTuple(args, "O", &values)) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr || !Py().PyArg_ParseTuple(args, "O", &values)) {
         return nullptr;
     }
     if (!IsList(values, "UpdateCurve")) {
@@ -255,7 +262,7 @@ PyObject* UpdateCurve(PyObject*, PyObject* args) {
         }
         curve.push_back(CurveValueFromText(*text));
     }
-    gState->CurveValues = std::move(curve);
+    context->State.CurveValues = std::move(curve);
     return Py().NewNone();
 }
 
@@ -265,7 +272,8 @@ PyObject* UpdateData(PyObject*, PyObject* args) {
     float longitude = 0.0f;
     PyObject* location = nullptr;
     PyObject* rows = nullptr;
-    if (!Usable() || !py.PyArg_ParseTuple(args, "ffUO", &latitude, &longitude, &location, &rows)) {
+    TScriptContext* const context = Usable();
+    if (context == nullptr || !py.PyArg_ParseTuple(args, "ffUO", &latitude, &longitude, &location, &rows)) {
         return nullptr;
     }
     // A coordinate that is no number would break every later query's call text.
@@ -278,12 +286,12 @@ PyObject* UpdateData(PyObject*, PyObject* args) {
         return nullptr;
     }
     const QLocale locale = QLocale::system();
-    if (gView != nullptr) {
-        gView->ShowLocation(FormatCoordinate(latitude, locale), FormatCoordinate(longitude, locale));
+    if (ScriptLocationView* view = context->View) {
+        view->ShowLocation(FormatCoordinate(latitude, locale), FormatCoordinate(longitude, locale));
     }
-    gState->Geo.lat = latitude;
-    gState->Geo.long_ = longitude;
-    gState->Geo.loc = *place;
+    context->State.Geo.lat = latitude;
+    context->State.Geo.long_ = longitude;
+    context->State.Geo.loc = *place;
 
     const std::optional<std::vector<QString>> texts = ListTexts(rows, "UpdateData");
     if (!texts) {
@@ -291,7 +299,7 @@ PyObject* UpdateData(PyObject*, PyObject* args) {
     }
     // The table takes its new length first and its rows one by one: a row that does not read
     // stops the update there, and the rows before it stay.
-    std::vector<TSunTime>& table = gState->SunTimes;
+    std::vector<TSunTime>& table = context->State.SunTimes;
     table.resize(texts->size());
     const QChar decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
     for (std::size_t i = 0; i < texts->size(); ++i) {
@@ -321,19 +329,16 @@ PyMethodDef gFunctions[] = {
 
 }  // namespace
 
-bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, ScriptLocationView* view,
-                       ConsoleOutput* memo) {
+void SetupScriptModule(TPython* python, TScriptContext& context, ConsoleOutput* memo) {
     if (python == nullptr || python->Module() == nullptr) {
-        return true;
+        return;
     }
     const TPythonApi& py = Py();
     if (memo != nullptr) {
         python->GUIIO().SetOutput(memo);
     }
-    gState = &state;
-    gDisplay = display;
-    gView = view;
-    gOwner = std::this_thread::get_id();
+    context.Owner = std::this_thread::get_id();
+    gContext = &context;
     if (!python->FunctionsAdded()) {
         if (py.PyModule_AddFunctions(python->Module(), gFunctions) != 0) {
             PrintPythonError();
@@ -346,15 +351,8 @@ bool SetupScriptModule(TPython* python, TAppState& state, TSysDisplay* display, 
           QStringLiteral("import geoapi"), QStringLiteral("from geoapi import *")}) {
         python->Run(line);
     }
-    return true;
-}
-
-void SetScriptDisplay(TSysDisplay* display) {
-    gDisplay = display;
 }
 
 void DetachScriptModule() {
-    gState = nullptr;
-    gDisplay = nullptr;
-    gView = nullptr;
+    gContext = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "curve/curve_timing.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_cycle_ports.h"
+#include "fakes/fake_panel.h"
 
 #include <QTimeZone>
 
@@ -51,7 +52,7 @@ protected:
 
     TAppState state;
     FakeClock clock;
-    FakeCycleDisplay display;
+    FakePanel display;
     FakeCycleWindow window;
     TAdjustmentCycle cycle;
 };
@@ -124,12 +125,15 @@ TEST_F(AdjustmentCycle, MinimumOutsideTheSpan) {
     }
 }
 
-TEST_F(AdjustmentCycle, MinimumComesFromTheDisplay) {
-    display.minimum = 22;
-    state.BrightnessMin = 11;
+// One lower limit: the one held outside the span is the one the battery gets.
+TEST_F(AdjustmentCycle, MinimumIsTheStatesOnMainsAndOnBattery) {
+    state.BrightnessMin = 22;
+    display.battery = true;
+    state.BatteryOption = 0;
     clock.Set(At(22, 0));
     cycle.CheckState(false);
     EXPECT_EQ(AcWrites(), std::vector<int>{22});
+    EXPECT_EQ(DcWrites(), std::vector<int>{22});
 }
 
 TEST_F(AdjustmentCycle, EmptyCurveHoldsTheMinimumAndKeepsThePosition) {
@@ -145,15 +149,15 @@ TEST_F(AdjustmentCycle, EmptyCurveHoldsTheMinimumAndKeepsThePosition) {
 }
 
 TEST_F(AdjustmentCycle, SuspendedCycleTouchesNothing) {
-    const std::function<void(TAppState&, FakeCycleDisplay&)> suspensions[] = {
-        [](TAppState& s, FakeCycleDisplay&) { s.PauseMode = true; },
-        [](TAppState& s, FakeCycleDisplay&) { s.GameMode = true; },
-        [](TAppState&, FakeCycleDisplay& d) { d.screenSaver = true; },
+    const std::function<void(TAppState&, FakePanel&)> suspensions[] = {
+        [](TAppState& s, FakePanel&) { s.PauseMode = true; },
+        [](TAppState& s, FakePanel&) { s.GameMode = true; },
+        [](TAppState&, FakePanel& d) { d.screenSaver = true; },
     };
     for (const auto& suspend : suspensions) {
         TAppState s = state;
         s.SunTimes = {Row(Today.addDays(-1))};  // would otherwise empty the table and query
-        FakeCycleDisplay d(clock);
+        FakePanel d(clock);
         d.battery = true;
         FakeCycleWindow w;
         suspend(s, d);
@@ -388,7 +392,7 @@ TEST_P(AdjustmentCycleDay, EverySlotOnceInItsMinute) {
     for (int j = 0; j < 160; ++j) {
         state.CurveValues.push_back(static_cast<std::uint8_t>(30 + j % 50));
     }
-    FakeCycleDisplay display(clock);
+    FakePanel display(clock);
     FakeCycleWindow window;
     TAdjustmentCycle cycle(state, display, window, clock);
     TMinuteTimer timer(clock);

@@ -60,7 +60,7 @@ private:
     int depth = 0;
 };
 
-// What each query would hand to the location script: the display's limits and the interval.
+// What each query would hand to the location script: the limits and the interval.
 struct Query {
     std::string kind;
     int min;
@@ -75,8 +75,7 @@ void PrintTo(const Query& q, std::ostream* os) {
 
 class RecordingQueries final : public LimitQueries {
 public:
-    RecordingQueries(const TAppState& state, const std::unique_ptr<TSysDisplay>& display)
-        : FState(state), FDisplay(display) {}
+    explicit RecordingQueries(const TAppState& state) : FState(state) {}
     void QueryInfo() override { Record("full"); }
     void QueryInfoLocal() override { Record("local"); }
 
@@ -84,11 +83,10 @@ public:
 
 private:
     void Record(const char* kind) {
-        calls.push_back({kind, FDisplay->BrightnessMin(), FDisplay->BrightnessMax(), FState.CheckInterval});
+        calls.push_back({kind, FState.BrightnessMin, FState.BrightnessMax, FState.CheckInterval});
     }
 
     const TAppState& FState;
-    const std::unique_ptr<TSysDisplay>& FDisplay;
 };
 
 // A panel with fewer steps than percentages: it keeps the multiple of grain at or below the value
@@ -146,9 +144,7 @@ protected:
         state.BrightnessMax = static_cast<std::uint8_t>(panel.max);
         state.BrightnessNor = 25;
         state.CheckInterval = 20;
-        display->SetBrightnessMin(state.BrightnessMin);
-        display->SetBrightnessMax(state.BrightnessMax);
-        display->SetBrightnessNor(state.BrightnessNor);
+        display->SetLimits(&state);
 
         controls = std::make_unique<TLimitControls>(state, *display, cur, max, min, queries);
         cur.onChange = [this] { controls->trackbarBrightCurChange(); };
@@ -172,7 +168,7 @@ protected:
     FakeTrackbar cur;
     FakeTrackbar max;
     FakeTrackbar min;
-    RecordingQueries queries{state, display};
+    RecordingQueries queries{state};
     std::unique_ptr<TLimitControls> controls;
 };
 

@@ -36,10 +36,17 @@ protected:
 
     void Poll() { display->CheckSystemState(); }
 
+    // The component reads its limits from the shared state, with this lower limit.
+    void LowerLimit(std::uint8_t value) {
+        state.BrightnessMin = value;
+        display->SetLimits(&state);
+    }
+
     FakeLcdDevice lcd;
     FakePowerSource power;
     FakeScreenSaverProbe screenSaver;
     FakeGammaRamp ramp;
+    TAppState state;
     std::unique_ptr<TSysDisplay> display;
 };
 
@@ -149,7 +156,7 @@ TEST_F(SysDisplayTest, DestructionRestoresStartupBrightnessAndGamma) {
 TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     Create();
     display->SetLogEnabled(true);
-    display->SetBrightnessMin(15);
+    LowerLimit(15);
     display->SetACBrightness(60);  // the value last written, with BrightnessCur still 85
     lcd.sent.clear();
 
@@ -167,6 +174,29 @@ TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("SetACBright = 60"), QStringLiteral("KeepBright = 60"),
                                            QStringLiteral("SetACBright = 15"), QStringLiteral("SetBright = 15"),
                                            QStringLiteral("SetACBright = 60"), QStringLiteral("RestoreBright = 60")}));
+}
+
+// The state's limits are read when they are needed: one changed after they were handed over
+// reaches the dimming. Game mode's return point follows the user's choice until Game mode sets its
+// own, which stays out of the state.
+TEST_F(SysDisplayTest, LimitsAreTheStatesAsTheyStandNow) {
+    Create();
+    display->SetLimits(&state);
+    state.BrightnessMin = 35;
+    state.BrightnessMax = 70;
+    state.BrightnessNor = 45;
+    EXPECT_EQ(display->BrightnessMax(), 70);
+    EXPECT_EQ(display->BrightnessNor(), 45);
+    display->SetBrightnessNor(60);
+    state.BrightnessNor = 30;
+    EXPECT_EQ(display->BrightnessNor(), 60);
+    EXPECT_EQ(state.BrightnessNor, 30);
+
+    display->SetACBrightness(60);
+    lcd.sent.clear();
+    screenSaver.running = true;
+    Poll();
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 35, 35}}));
 }
 
 TEST_F(SysDisplayTest, ScreenSaverWithNothingToKeepSendsNothing) {
@@ -193,7 +223,7 @@ TEST_F(SysDisplayTest, ScreenSaverWithNothingToKeepSendsNothing) {
 
 TEST_F(SysDisplayTest, ForcedScreenSaverStateEndsAtTheNextPoll) {
     Create();
-    display->SetBrightnessMin(15);
+    LowerLimit(15);
     display->SetACBrightness(60);
     lcd.sent.clear();
     display->SetInScreenSaver(true);  // the monitor is being switched off
@@ -344,7 +374,7 @@ TEST_F(SysDisplayTest, ChangeMadeOutsideIsToldOnce) {
     Poll();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0], (QList<QVariant>{45, 70, false}));
-    display->SetBrightnessMin(15);
+    LowerLimit(15);
     screenSaver.running = true;
     Poll();
     EXPECT_EQ(display->BrightnessCur(), 45);

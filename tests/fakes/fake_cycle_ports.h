@@ -7,46 +7,6 @@
 #include <functional>
 #include <vector>
 
-// The display as the cycle sees it, recording every write with the moment it happened.
-class FakeCycleDisplay final : public CycleDisplay {
-public:
-    struct Write {
-        QDateTime at;
-        bool ac;  // false: battery (DC)
-        int value;
-        bool faded = false;
-    };
-
-    explicit FakeCycleDisplay(const Clock& clock) : FClock(clock) {}
-
-    bool InScreenSaver() const override { return screenSaver; }
-    bool InBattery() const override { return battery; }
-    std::uint8_t BrightnessMin() const override { return minimum; }
-    std::uint8_t ACBrightness() override { return ac; }
-    void SetACBrightness(std::uint8_t value) override {
-        ac = value;
-        writes.push_back({FClock.Now(), true, value});
-    }
-    void FadeACBrightness(std::uint8_t value) override {
-        ac = value;
-        writes.push_back({FClock.Now(), true, value, true});
-    }
-    void SetDCBrightness(std::uint8_t value) override {
-        dc = value;
-        writes.push_back({FClock.Now(), false, value});
-    }
-
-    bool screenSaver = false;
-    bool battery = false;
-    std::uint8_t minimum = 15;
-    std::uint8_t ac = 50;
-    std::uint8_t dc = 50;
-    std::vector<Write> writes;
-
-private:
-    const Clock& FClock;
-};
-
 // The window as the cycle sees it; onQuery lets a test play the location script.
 class FakeCycleWindow final : public CycleWindow {
 public:

@@ -41,8 +41,10 @@ TEST_P(CallTextTest, BuildsTheScriptCall) {
     TAppState state;
     state.Geo = {GetParam().lat, GetParam().lon, {}};
     state.CheckInterval = GetParam().interval;
-    EXPECT_EQ(QueryInfoCallText(state, 15, 85, {}), QString::fromUtf8(GetParam().full));
-    EXPECT_EQ(QueryInfoLocalCallText(state, 15, 85), QString::fromUtf8(GetParam().local));
+    state.BrightnessMin = 15;
+    state.BrightnessMax = 85;
+    EXPECT_EQ(QueryInfoCallText(state, {}), QString::fromUtf8(GetParam().full));
+    EXPECT_EQ(QueryInfoLocalCallText(state), QString::fromUtf8(GetParam().local));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CallTextTest, GivenArgumentsAreCalledAsTheyStand) {
     TAppState state;
-    EXPECT_EQ(QueryInfoCallText(state, 15, 85, QStringLiteral("ip=\"local\", lat=1")),
+    EXPECT_EQ(QueryInfoCallText(state, QStringLiteral("ip=\"local\", lat=1")),
               QStringLiteral("QueryInfo(ip=\"local\", lat=1)"));
 }
 
@@ -195,7 +197,7 @@ protected:
     }
 
     FakeProxySource proxy;
-    TLocationQuery query{&ScriptHost(), state, nullptr, proxy};
+    TLocationQuery query{&ScriptHost(), state, proxy};
 };
 
 TEST_F(LocationQueryTest, TheProxyReachesTheScriptOnlyWithAutoProxy) {

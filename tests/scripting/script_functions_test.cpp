@@ -1,34 +1,21 @@
 #include "core/date_time.h"
-#include "display/sys_display.h"
-#include "fakes/fake_display_backends.h"
+#include "fakes/fake_panel.h"
 #include "scripting/script_host.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
+// The functions over a panel at 60% on mains and 40% on battery, once it is attached.
 class ScriptFunctionsTest : public ScriptTest {
 protected:
     void AttachDisplay() {
-        display = std::make_unique<TSysDisplay>(
-            std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
-            std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-        display->SetRestoreAtExit(false);
-        SetScriptDisplay(display.get());
-    }
-    void TearDown() override {
-        SetScriptDisplay(nullptr);
-        display.reset();
-        ScriptTest::TearDown();
+        panel.ac = 60;
+        panel.dc = 40;
+        scripts.Panel = &panel;
     }
 
-    FakeLcdDevice lcd;
-    FakePowerSource power;
-    FakeScreenSaverProbe screenSaver;
-    FakeGammaRamp ramp;
-    std::unique_ptr<TSysDisplay> display;
+    FakePanel panel;
 };
 
 TSunTime Row(int year, int month, int day, int riseMs, int setMs) {
@@ -67,7 +54,7 @@ TEST_F(ScriptFunctionsTest, GetGeoDataWidensTheStoredFloatsAndIgnoresArguments) 
         QStringList{QStringLiteral("{'Lat': 52.52000045776367, 'Long': 13.404999732971191, 'Location': 'Berlin'}")});
 }
 
-TEST_F(ScriptFunctionsTest, BrightnessGoesThroughTheDisplayComponent) {
+TEST_F(ScriptFunctionsTest, BrightnessGoesThroughThePanel) {
     EXPECT_EQ(Run(QStringLiteral("print(GetBrightness(), GetBrightnessLevel())")), QStringList{"None []"});
     AttachDisplay();
     EXPECT_EQ(Run(QStringLiteral("print(GetBrightness(), GetBrightnessLevel())")),
@@ -82,7 +69,7 @@ TEST_F(ScriptFunctionsTest, BrightnessGoesThroughTheDisplayComponent) {
                           Case{"SetBrightness(2.5)", 40, "TypeError"}, Case{"SetBrightness()", 40, "TypeError"},
                           Case{"SetBrightness(150)", 100, nullptr}, Case{"SetBrightness(-5)", 0, nullptr}}) {
         const QStringList lines = Run(QString::fromUtf8(c.line));
-        EXPECT_EQ(lcd.ac, c.ac) << c.line;
+        EXPECT_EQ(panel.ac, c.ac) << c.line;
         if (c.error == nullptr) {
             EXPECT_TRUE(lines.isEmpty()) << c.line;
         } else {
@@ -91,7 +78,8 @@ TEST_F(ScriptFunctionsTest, BrightnessGoesThroughTheDisplayComponent) {
         }
     }
     // Only the mains brightness changes.
-    EXPECT_EQ(lcd.dc, 40);
+    EXPECT_EQ(panel.dc, 40);
+    EXPECT_EQ(panel.brightnessNor, -1);
     EXPECT_EQ(state.BrightnessNor, 0);
 }
 
@@ -200,7 +188,8 @@ TEST_F(ScriptFunctionsTest, DetachedFunctionsRefuse) {
             QStringList{QStringLiteral("refused: Daylume's functions are not available any more")})
             << call;
     }
-    EXPECT_EQ(lcd.ac, 60);
+    EXPECT_EQ(panel.ac, 60);
+    EXPECT_TRUE(panel.writes.empty());
 }
 
 TEST_F(ScriptFunctionsTest, OtherThreadsAreRefused) {
@@ -217,7 +206,8 @@ TEST_F(ScriptFunctionsTest, OtherThreadsAreRefused) {
                   QStringList{QStringLiteral("[\"Daylume's functions can only be called from the main thread\"]")})
             << call;
     }
-    EXPECT_EQ(lcd.ac, 60);
+    EXPECT_EQ(panel.ac, 60);
+    EXPECT_TRUE(panel.writes.empty());
     EXPECT_EQ(state.CurveValues, (std::vector<std::uint8_t>{10, 20}));
     EXPECT_TRUE(view.shown.isEmpty());
 }

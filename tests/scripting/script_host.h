@@ -31,7 +31,7 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ScriptHost().GUIIO().SetInputHook([this] { return answer; });
-        SetupScriptModule(&ScriptHost(), state, nullptr, &view, &console);
+        SetupScriptModule(&ScriptHost(), scripts, &console);
         console.Clear();
     }
     void TearDown() override {
@@ -51,4 +51,5 @@ protected:
     RecordingLocationView view;
     TConsoleLines console;
     QString answer;
+    TScriptContext scripts{state, &view};  // no panel
 };
