@@ -25,7 +25,8 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
       FSettings(*context.State),
       FStartRecord(context.StartRecordPath),
       FModes(*context.State, *this),
-      FHand(*context.State, FSettings, *this) {
+      FHand(*context.State, FSettings, *this),
+      FQuery(context.Python, *context.State, *context.Proxy) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
     FCloseGate = new TCloseGate(
@@ -41,7 +42,6 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
     }
-    FQuery = std::make_unique<TLocationQuery>(FContext.Python, FState, *FContext.Proxy);
 }
 
 TDaylume::~TDaylume() {
@@ -71,15 +71,14 @@ void TDaylume::SetView(DaylumeView* view) {
 void TDaylume::Create() {
     try {
         if (!FTaskBar) {
-            TTaskbarWindow window{LoadIcon(QStringLiteral("MAINICON")), [this](const QIcon& icon) {
-                                      if (FView != nullptr) {
-                                          FView->SetWindowIcon(icon);
-                                      }
-                                  }};
-            FTaskBar = std::make_unique<TTaskbarSync>(
-                FContext.CreateTaskbar ? FContext.CreateTaskbar(std::move(window)) : nullptr,
-                TTaskbarSync::TPictures{FContext.LoadIcon, FContext.LoadBitmap},
-                [this](TCommand command) { Command(command); });
+            const auto setIcon = [this](const QIcon& icon) {
+                if (FView != nullptr) {
+                    FView->SetWindowIcon(icon);
+                }
+            };
+            FTaskBar = std::make_unique<TTaskbarSync>(FContext.CreateTaskbar, setIcon,
+                                                      TTaskbarSync::TPictures{FContext.LoadIcon, FContext.LoadBitmap},
+                                                      [this](TCommand command) { Command(command); });
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
@@ -241,7 +240,7 @@ void TDaylume::Reload() {
 }
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
-    FQuery->CalcSun(latitudeText, longitudeText);
+    FQuery.CalcSun(latitudeText, longitudeText);
     CurveReplaced();
     DisplayInfo();
 }
@@ -338,7 +337,7 @@ void TDaylume::DisplayInfo() {
 }
 
 void TDaylume::QueryInfo(const QString& kwargs) {
-    FQuery->QueryInfo(kwargs);
+    FQuery.QueryInfo(kwargs);
     CurveReplaced();
     DisplayInfo();
 }
@@ -352,7 +351,7 @@ void TDaylume::QueryInfo() {
 }
 
 void TDaylume::QueryInfoLocal() {
-    FQuery->QueryInfoLocal();
+    FQuery.QueryInfoLocal();
     CurveReplaced();
     DisplayInfo();
 }
@@ -397,8 +396,4 @@ QString TDaylume::AskForLine() {
     const QString text = FView->AskForLine();
     FCloseGate->Release();
     return text;
-}
-
-QIcon TDaylume::LoadIcon(const QString& name) const {
-    return FContext.LoadIcon ? FContext.LoadIcon(name) : QIcon();
 }

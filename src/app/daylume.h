@@ -187,7 +187,6 @@ private:
     void PreviewFinished();
     // Scripts print nowhere and read nothing from here on.
     void DetachConsole();
-    QIcon LoadIcon(const QString& name) const;
 
     TDaylumeContext FContext;
     TAppState& FState;
@@ -195,7 +194,6 @@ private:
     TMinuteTimer* FTimer = nullptr;
     std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
-    std::unique_ptr<TLocationQuery> FQuery;
     // What the script functions work on, from the start sequence until the destructor detaches them.
     TScriptContext FScripts{FState, this};
     std::unique_ptr<TAdjustmentCycle> FCycle;
@@ -203,6 +201,7 @@ private:
     TStartRecordKeeper FStartRecord;
     TModes FModes;
     THandControls FHand;
+    TLocationQuery FQuery;
     TCurvePreview* FPreview = nullptr;
     bool FDestroyed = false;
     TCloseGate* FCloseGate = nullptr;

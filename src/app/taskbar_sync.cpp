@@ -4,9 +4,15 @@
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
 
-TTaskbarSync::TTaskbarSync(std::unique_ptr<TaskbarList> list, TPictures pictures, std::function<void(TCommand)> run,
-                           QObject* parent)
+TTaskbarSync::TTaskbarSync(const std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)>& createList,
+                           std::function<void(const QIcon&)> setWindowIcon, TPictures pictures,
+                           std::function<void(TCommand)> run, QObject* parent)
     : QObject(parent), FPictures(std::move(pictures)), FRun(std::move(run)) {
+    std::unique_ptr<TaskbarList> list;
+    if (createList) {
+        const QIcon icon = FPictures.Icon ? FPictures.Icon(QStringLiteral("MAINICON")) : QIcon();
+        list = createList(TTaskbarWindow{icon, std::move(setWindowIcon)});
+    }
     if (!list) {
         list = std::make_unique<TUnavailableTaskbarList>();
     }

@@ -2,6 +2,7 @@
 
 #include "app/modes.h"
 #include "core/app_state.h"
+#include "taskbar/session_bus_taskbar_list.h"
 #include "taskbar/taskbar_list.h"
 
 #include <QIcon>
@@ -27,9 +28,11 @@ public:
         std::function<QImage(const QString& name)> Bitmap;
     };
 
-    // list: the taskbar's backend (nullptr: none, every operation fails quietly); run: what a thumb
-    // button asks for.
-    TTaskbarSync(std::unique_ptr<TaskbarList> list, TPictures pictures, std::function<void(TCommand)> run,
+    // createList: makes the taskbar's backend for the window (unset, or nullptr made: none, and
+    // every operation fails quietly); setWindowIcon: how the backend changes the window's icon;
+    // run: what a thumb button asks for.
+    TTaskbarSync(const std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)>& createList,
+                 std::function<void(const QIcon&)> setWindowIcon, TPictures pictures, std::function<void(TCommand)> run,
                  QObject* parent = nullptr);
     ~TTaskbarSync() override;
 
