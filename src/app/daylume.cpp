@@ -313,7 +313,6 @@ void TDaylume::CurveReplaced() {
 
 void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
     if (!battery) {
-        // The trackbar's handler finds the panel already there and sets nothing.
         SetBrightCurPosition(shown);
     }
     TManualOffset(FState).Learn(shown, requested);

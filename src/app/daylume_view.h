@@ -40,12 +40,12 @@ public:
 
     // A trackbar's position, 0..100.
     virtual int TrackbarPosition(TTrackbar trackbar) const = 0;
-    // Clamps to 0..100. A position that changes runs the trackbar's change handler, nested, before
-    // this returns, as a move by the user does.
+    // Clamps to 0..100. The program's own move: no change handler runs (those answer the user's
+    // moves, and the view runs them only for those).
     virtual void SetTrackbarPosition(TTrackbar trackbar, int position) = 0;
     // The three brightness trackbars move in steps of step percent and take input.
     virtual void EnableTrackbars(int step) = 0;
-    // The three brightness trackbars show 0 and take no input; their handlers do not run.
+    // The three brightness trackbars show 0 and take no input.
     virtual void DisableTrackbars() = 0;
 
     // The window's own controls from the settings: the interval list's item (-1: none), the battery

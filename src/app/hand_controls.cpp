@@ -11,12 +11,13 @@ class TViewTrackbar final : public Trackbar {
 public:
     TViewTrackbar(DaylumeView& view, DaylumeView::TTrackbar which) : FView(view), FWhich(which) {}
     int Position() const override { return FView.TrackbarPosition(FWhich); }
-    void SetPosition(int value) override { FView.SetTrackbarPosition(FWhich, value); }
 
 private:
     DaylumeView& FView;
     DaylumeView::TTrackbar FWhich;
 };
+
+using TTrackbar = DaylumeView::TTrackbar;
 
 }  // namespace
 
@@ -26,7 +27,7 @@ THandControls::THandControls(TAppState& state, TSettingsKeeper& settings, LimitQ
 THandControls::~THandControls() = default;
 
 void THandControls::Attach(DaylumeView& view, TSysDisplay& display) {
-    using TTrackbar = DaylumeView::TTrackbar;
+    FView = &view;
     FCur = std::make_unique<TViewTrackbar>(view, TTrackbar::BrightCur);
     FMax = std::make_unique<TViewTrackbar>(view, TTrackbar::BrightMax);
     FMin = std::make_unique<TViewTrackbar>(view, TTrackbar::BrightMin);
@@ -48,13 +49,13 @@ void THandControls::Detach() {
 
 void THandControls::BrightCurChanged() {
     if (Live()) {
-        FLimits->trackbarBrightCurChange();
+        FView->SetTrackbarPosition(TTrackbar::BrightCur, FLimits->trackbarBrightCurChange());
     }
 }
 
 void THandControls::BrightMaxChanged() {
     if (Live()) {
-        FLimits->trackbarBrightMaxChange();
+        FView->SetTrackbarPosition(TTrackbar::BrightMax, FLimits->trackbarBrightMaxChange());
         if (FState.Started) {
             FSettings.Changed();
         }
@@ -63,7 +64,7 @@ void THandControls::BrightMaxChanged() {
 
 void THandControls::BrightMinChanged() {
     if (Live()) {
-        FLimits->trackbarBrightMinChange();
+        FView->SetTrackbarPosition(TTrackbar::BrightMin, FLimits->trackbarBrightMinChange());
         if (FState.Started) {
             FSettings.Changed();
         }

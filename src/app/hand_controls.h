@@ -19,15 +19,14 @@ public:
     ~THandControls();
 
     // The window and the display component are there: the trackbars step by the panel's levels and
-    // show the panel and the limits (each position that changes runs its handler, as a user's move
-    // would). A panel that reports no levels cannot be set by hand: the trackbars then show 0
-    // without running their handlers, so the limits the user chose survive the run, and the
-    // program's own moves of them steer nothing either.
+    // show the panel and the limits. A panel that reports no levels cannot be set by hand: the
+    // trackbars then show 0 and take no input, and the limits the user chose survive the run.
     void Attach(DaylumeView& view, TSysDisplay& display);
     // After the way out has begun, the controls have nothing to steer.
     void Detach();
 
-    // The handlers of the three trackbars and the interval list.
+    // The handlers of the three trackbars (for the user's moves; the trackbar then shows where the
+    // move ended) and of the interval list.
     void BrightCurChanged();
     void BrightMaxChanged();
     void BrightMinChanged();
@@ -39,6 +38,7 @@ private:
     TAppState& FState;
     TSettingsKeeper& FSettings;
     LimitQueries& FQueries;
+    DaylumeView* FView = nullptr;
     std::unique_ptr<Trackbar> FCur;
     std::unique_ptr<Trackbar> FMax;
     std::unique_ptr<Trackbar> FMin;

@@ -15,7 +15,7 @@ class CycleWindow {
 public:
     virtual ~CycleWindow() = default;
 
-    // Moves the current-brightness trackbar; its change handling runs as for a user's move.
+    // Moves the current-brightness trackbar to show position (the panel is already there).
     virtual void SetBrightCurPosition(int position) = 0;
     // Refreshes the status texts and the chart.
     virtual void DisplayInfo() = 0;

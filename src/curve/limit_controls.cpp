@@ -1,7 +1,5 @@
 #include "curve/limit_controls.h"
 
-#include <QScopedValueRollback>
-
 #include <algorithm>
 
 namespace {
@@ -49,15 +47,10 @@ bool TLimitControls::StepsByLevels() const {
     return FState.UsingLCDLevel != 0 && FPanel.CanSetBrightness();
 }
 
-void TLimitControls::trackbarBrightCurChange() {
-    if (FInBrightCur) {
-        return;
-    }
-    const QScopedValueRollback<bool> running(FInBrightCur, true);
-
+int TLimitControls::trackbarBrightCurChange() {
     int position = FBrightCur.Position();
     if (FPanel.ACBrightness() == position) {
-        return;
+        return position;
     }
     if (StepsByLevels()) {
         position = StepOneLevel(FPanel, position, [this] { return int{FPanel.ACBrightness()}; });
@@ -72,19 +65,14 @@ void TLimitControls::trackbarBrightCurChange() {
     FPanel.SetBrightnessNor(value);
     FPanel.SetACBrightness(value);
     FState.BrightnessNor = value;
-    FBrightCur.SetPosition(position);
+    return position;
 }
 
-void TLimitControls::trackbarBrightMaxChange() {
-    if (FInBrightMax) {
-        return;
-    }
-    const QScopedValueRollback<bool> running(FInBrightMax, true);
-
+int TLimitControls::trackbarBrightMaxChange() {
     const int limit = FState.BrightnessMax;
     int position = FBrightMax.Position();
     if (position == limit) {
-        return;
+        return position;
     }
     if (StepsByLevels()) {
         position = StepOneLevel(FPanel, position, [limit] { return limit; });
@@ -96,20 +84,15 @@ void TLimitControls::trackbarBrightMaxChange() {
     // move it.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMax = value;
-    FBrightMax.SetPosition(position);
     FQueries.QueryInfoLocal();
+    return position;
 }
 
-void TLimitControls::trackbarBrightMinChange() {
-    if (FInBrightMin) {
-        return;
-    }
-    const QScopedValueRollback<bool> running(FInBrightMin, true);
-
+int TLimitControls::trackbarBrightMinChange() {
     const int limit = FState.BrightnessMin;
     int position = FBrightMin.Position();
     if (position == limit) {
-        return;
+        return position;
     }
     if (StepsByLevels()) {
         position = StepOneLevel(FPanel, position, [limit] { return limit; });
@@ -120,8 +103,8 @@ void TLimitControls::trackbarBrightMinChange() {
     // through the adjustment cycle and the screen-saver handling.
     const auto value = static_cast<std::uint8_t>(position);
     FState.BrightnessMin = value;
-    FBrightMin.SetPosition(position);
     FQueries.QueryInfoLocal();
+    return position;
 }
 
 void TLimitControls::cbbCheckIntervalUnitChange(int itemIndex) {

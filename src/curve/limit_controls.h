@@ -5,17 +5,14 @@
 
 #include <cstdint>
 
-// One of the window's three brightness trackbars, as the handlers below see it: a position in
-// percent on a range of 0 to 100.
+// One of the window's three brightness trackbars, as the handlers below see it: where it stands,
+// in percent on a range of 0 to 100. The handlers never move a trackbar themselves: each returns
+// the position its trackbar is to show, and the window shows it without running a handler again.
 class Trackbar {
 public:
     virtual ~Trackbar() = default;
 
     virtual int Position() const = 0;
-    // Clamps value to 0..100. When the position actually changes, the trackbar's change handler
-    // runs, nested, before this returns, just as for a move by the user (a slider's valueChanged
-    // does that). A trackbar that does not run it for the program's own moves is fine as well.
-    virtual void SetPosition(int value) = 0;
 };
 
 // The two location queries that a new limit or slot spacing asks for. Both run the location
@@ -35,32 +32,26 @@ public:
 // interval list. The current trackbar sets the panel at once; a limit or an interval asks the
 // location script for a new curve. With UsingLCDLevel on (and a panel that reports levels), a
 // trackbar moves exactly one panel level from where it stood, in the direction it was dragged,
-// however far the thumb went.
-//
-// The handlers move their own trackbar, which runs the same handler again from inside
-// SetPosition. That nested run is an echo of our own move and carries no new intent, so it is
-// dropped: the result is the one a trackbar that never re-fires gives, the panel is written and
-// the script asked once per move, and a panel that stores a slightly different value than the one
-// sent cannot make the echo step a further level. Everything runs on the user-interface thread.
+// however far the thumb went. Each handler runs for a move by the user only, and returns the
+// position that trackbar is to show. Everything runs on the user-interface thread.
 class TLimitControls {
 public:
     // All references must outlive this object.
     TLimitControls(TAppState& state, PanelPort& panel, Trackbar& trackbarBrightCur, Trackbar& trackbarBrightMax,
                    Trackbar& trackbarBrightMin, LimitQueries& queries);
 
-    // Sets the panel's AC brightness, BrightnessNor, the brightness Game mode returns to and the
-    // trackbar to the position, after the level step and within the positions of the two limit
-    // trackbars. Nothing happens while the trackbar already shows the panel's brightness, as at
-    // start-up. The curve is left alone: the next slot of the adjustment cycle overrides the panel
-    // again.
-    void trackbarBrightCurChange();
+    // Sets the panel's AC brightness, BrightnessNor and the brightness Game mode returns to the
+    // position, after the level step and within the positions of the two limit trackbars, and
+    // returns it. Nothing happens while the trackbar already shows the panel's brightness. The
+    // curve is left alone: the next slot of the adjustment cycle overrides the panel again.
+    int trackbarBrightCurChange();
     // Sets BrightnessMax to the position, after the level step and never below the lower limit
-    // trackbar, and asks for a curve within the new limits (QueryInfoLocal, once). Nothing happens
-    // while the position equals BrightnessMax, as at start-up. Neither the current trackbar nor the
-    // panel moves.
-    void trackbarBrightMaxChange();
+    // trackbar, asks for a curve within the new limits (QueryInfoLocal, once) and returns it.
+    // Nothing happens while the position equals BrightnessMax. Neither the current trackbar nor
+    // the panel moves.
+    int trackbarBrightMaxChange();
     // The mirror image for BrightnessMin, never above the upper limit trackbar.
-    void trackbarBrightMinChange();
+    int trackbarBrightMinChange();
     // Sets CheckInterval from the picked item (IntervalForIndex) and runs the full query once. Only
     // the user's pick runs this; the window's own selection at start-up does not.
     void cbbCheckIntervalUnitChange(int itemIndex);
@@ -75,10 +66,6 @@ private:
     Trackbar& FBrightMax;
     Trackbar& FBrightMin;
     LimitQueries& FQueries;
-    // True while that handler runs, so that the echo of its own move is dropped.
-    bool FInBrightCur = false;
-    bool FInBrightMax = false;
-    bool FInBrightMin = false;
 };
 
 // The line size, page size and tick spacing of the three brightness trackbars for a panel with

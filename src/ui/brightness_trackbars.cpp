@@ -34,7 +34,9 @@ int TBrightnessTrackbars::Position(TTrackbar trackbar) const {
 }
 
 void TBrightnessTrackbars::SetPosition(TTrackbar trackbar, int position) {
-    Slider(trackbar)->setValue(std::clamp(position, 0, 100));
+    QSlider* slider = Slider(trackbar);
+    const QSignalBlocker blocker(slider);
+    slider->setValue(std::clamp(position, 0, 100));
 }
 
 void TBrightnessTrackbars::Enable(int step) {

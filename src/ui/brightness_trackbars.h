@@ -16,7 +16,7 @@ public:
 
     QSlider* Slider(TTrackbar trackbar) const;
     int Position(TTrackbar trackbar) const;
-    // Clamps to 0..100; a position that changes runs the slider's change handler before this returns.
+    // Clamps to 0..100, without running the slider's change handler: only the user's moves do.
     void SetPosition(TTrackbar trackbar, int position);
     // Steps of step percent, and input taken.
     void Enable(int step);

@@ -9,9 +9,9 @@
 #include <array>
 #include <vector>
 
-// The window as TDaylume sees it, without widgets. Its trackbars behave like sliders: a position
-// that changes runs the program's change handler before SetTrackbarPosition returns. Everything
-// shown is recorded for the test to look at.
+// The window as TDaylume sees it, without widgets. Its trackbars behave like sliders: a drag by the
+// user that changes the position runs the program's change handler; the program's own moves run
+// none. Everything shown is recorded for the test to look at.
 class FakeView final : public DaylumeView {
 public:
     explicit FakeView(TDaylume& app) : FApp(app) {}
@@ -26,6 +26,11 @@ public:
 
     int TrackbarPosition(TTrackbar trackbar) const override { return positions[Index(trackbar)]; }
     void SetTrackbarPosition(TTrackbar trackbar, int position) override {
+        positions[Index(trackbar)] = std::clamp(position, 0, 100);
+    }
+    // The user drags a trackbar: a position that changes runs the program's change handler, as a
+    // slider's valueChanged does.
+    void Drag(TTrackbar trackbar, int position) {
         int& stored = positions[Index(trackbar)];
         position = std::clamp(position, 0, 100);
         if (stored == position) {
@@ -44,8 +49,6 @@ public:
                 break;
         }
     }
-    // The user drags a trackbar.
-    void Drag(TTrackbar trackbar, int position) { SetTrackbarPosition(trackbar, position); }
     void EnableTrackbars(int value) override {
         step = value;
         trackbarsEnabled = true;

@@ -10,54 +10,26 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-// A trackbar like a slider: clamps to 0..100 and, when the program moves it, runs its change
-// handler before SetPosition returns. With refires off it behaves like a trackbar that reports
-// only the user's moves; the handlers must end the same either way.
+// A trackbar as the handlers see it. A drag by the user runs its change handler, which answers
+// the position to show, as the window then shows it.
 class FakeTrackbar final : public Trackbar {
 public:
     int Position() const override { return position; }
-    void SetPosition(int value) override {
-        if (Move(value) && refires) {
-            Changed();
-        }
-    }
-    // The user drags the thumb.
+    // The user drags the thumb; the handler runs when the position changes.
     void Drag(int value) {
-        if (Move(value)) {
-            Changed();
-        }
-    }
-
-    std::function<void()> onChange;
-    bool refires = true;
-    int position = 0;
-
-private:
-    bool Move(int value) {
         value = std::clamp(value, 0, 100);
-        if (value == position) {
-            return false;
+        if (value != position) {
+            position = value;
+            position = onChange();
         }
-        position = value;
-        return true;
-    }
-    void Changed() {
-        // A handler that keeps answering its own moves would overflow the stack; fail instead.
-        if (depth >= 8) {
-            ADD_FAILURE() << "change handler nested " << depth << " deep";
-            return;
-        }
-        ++depth;
-        onChange();
-        --depth;
     }
 
-    int depth = 0;
+    std::function<int()> onChange;
+    int position = 0;
 };
 
 // What each query would hand to the location script: the limits and the interval.
@@ -127,11 +99,10 @@ struct Panel {
 };
 
 // The controls over a real display component and fake trackbars, started as the window does:
-// limits from the settings, then the trackbars moved to the panel and the limits with their
-// handlers wired.
+// limits from the settings, then the trackbars showing the panel and the limits.
 class LimitControlsFixture {
 protected:
-    void Start(const Panel& panel, bool refires = true) {
+    void Start(const Panel& panel) {
         lcd.levels = panel.levels;
         lcd.ac = static_cast<std::uint8_t>(panel.brightness);
         auto device = std::make_unique<CoarseLcdDevice>(lcd, panel.grain);
@@ -147,15 +118,12 @@ protected:
         display->SetLimits(&state);
 
         controls = std::make_unique<TLimitControls>(state, *display, cur, max, min, queries);
-        cur.onChange = [this] { controls->trackbarBrightCurChange(); };
-        max.onChange = [this] { controls->trackbarBrightMaxChange(); };
-        min.onChange = [this] { controls->trackbarBrightMinChange(); };
-        for (FakeTrackbar* bar : {&cur, &max, &min}) {
-            bar->refires = refires;
-        }
-        cur.SetPosition(display->ACBrightness());
-        min.SetPosition(panel.min);
-        max.SetPosition(panel.max);
+        cur.onChange = [this] { return controls->trackbarBrightCurChange(); };
+        max.onChange = [this] { return controls->trackbarBrightMaxChange(); };
+        min.onChange = [this] { return controls->trackbarBrightMinChange(); };
+        cur.position = display->ACBrightness();
+        min.position = panel.min;
+        max.position = panel.max;
     }
 
     FakeLcdDevice lcd;
@@ -186,9 +154,9 @@ TEST_F(LimitControlsTest, StartUpPositionsThatMatchChangeNothing) {
     EXPECT_EQ(state.BrightnessMax, 85);
 }
 
-TEST_F(LimitControlsTest, CoarsePanelDoesNotMakeTheEchoStepFurther) {
-    // The panel keeps 39 of the 40 asked for; the trackbar's echo of the move must not read that
-    // as a fresh drag above the panel and climb another level.
+TEST_F(LimitControlsTest, CoarsePanelDoesNotMakeTheMoveStepFurther) {
+    // The panel keeps 39 of the 40 asked for; the trackbar shows where the move ended, and no
+    // second look at the panel reads that as a fresh drag above it and climbs another level.
     Start({.lcdLevels = true, .grain = 3});
     cur.Drag(80);
     EXPECT_EQ(cur.position, 40);
@@ -212,7 +180,7 @@ TEST_F(LimitControlsTest, IntervalPickSetsTheSpacingAndRunsOneFullQuery) {
 }
 
 // Dragging the current trackbar: the row's panel, a drag, and where the trackbar and the panel
-// end. Every row runs with a re-firing and with a quiet trackbar.
+// end.
 struct CurrentDrag {
     const char* name;
     Panel panel;
@@ -240,12 +208,11 @@ void PrintTo(const CurrentDrag& row, std::ostream* os) {
     *os << row.name;
 }
 
-class LimitControlsCurrentDrag : public LimitControlsFixture,
-                                 public ::testing::TestWithParam<std::tuple<CurrentDrag, bool>> {};
+class LimitControlsCurrentDrag : public LimitControlsFixture, public ::testing::TestWithParam<CurrentDrag> {};
 
 TEST_P(LimitControlsCurrentDrag, SetsTrackbarPanelAndNormalBrightness) {
-    const auto& [row, refires] = GetParam();
-    Start(row.panel, refires);
+    const CurrentDrag& row = GetParam();
+    Start(row.panel);
     cur.Drag(row.dragTo);
     EXPECT_EQ(cur.position, row.expected);
     EXPECT_EQ(lcd.ac, row.expected);
@@ -257,12 +224,8 @@ TEST_P(LimitControlsCurrentDrag, SetsTrackbarPanelAndNormalBrightness) {
     EXPECT_EQ(state.BrightnessMax, row.panel.max);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LimitControlsCurrentDrag,
-                         ::testing::Combine(::testing::ValuesIn(CurrentDrags), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Refiring" : "_Quiet");
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, LimitControlsCurrentDrag, ::testing::ValuesIn(CurrentDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Dragging a limit trackbar: the row's panel, which limit, a drag, and the limit it ends at.
 enum class Limit { Upper, Lower };
@@ -297,12 +260,11 @@ void PrintTo(const LimitDrag& row, std::ostream* os) {
     *os << row.name;
 }
 
-class LimitControlsLimitDrag : public LimitControlsFixture,
-                               public ::testing::TestWithParam<std::tuple<LimitDrag, bool>> {};
+class LimitControlsLimitDrag : public LimitControlsFixture, public ::testing::TestWithParam<LimitDrag> {};
 
 TEST_P(LimitControlsLimitDrag, SetsTheLimitAndAsksOnceForANewCurve) {
-    const auto& [row, refires] = GetParam();
-    Start(row.panel, refires);
+    const LimitDrag& row = GetParam();
+    Start(row.panel);
     const bool upper = row.limit == Limit::Upper;
     FakeTrackbar& bar = upper ? max : min;
     bar.Drag(row.dragTo);
@@ -320,11 +282,8 @@ TEST_P(LimitControlsLimitDrag, SetsTheLimitAndAsksOnceForANewCurve) {
     EXPECT_EQ(state.BrightnessNor, 25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LimitControlsLimitDrag,
-                         ::testing::Combine(::testing::ValuesIn(LimitDrags), ::testing::Bool()), [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Refiring" : "_Quiet");
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, LimitControlsLimitDrag, ::testing::ValuesIn(LimitDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LimitTrackbarStep, IsAHundredDividedByTheLevelsPlusOne) {
     struct Case {
