@@ -1,0 +1,69 @@
+#include "app/settings_keeper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Warnings;
+
+// The keeper's own word on a write that failed (the settings file's writer logs its cause too).
+void KeepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("the end of the run tries again"))) {
+        Warnings << message;
+    }
+}
+
+// A change is written a moment later; a write that fails is said once in the log and tried again
+// by the next change, and the last write reports its failure to the caller instead.
+TEST(SettingsKeeperTest, AFailedWriteIsSaidOnceAndTriedAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A file where the settings' folder should be: no write can succeed until it goes.
+    const QString folder = dir.filePath(QStringLiteral("settings"));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString file = folder + QStringLiteral("/daylume.ini");
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DAYLUME_CONFIG"), file);
+
+    TAppState state;
+    TSettingsKeeper keeper(state);
+    keeper.Read(QStringLiteral("/opt/daylume/daylume"), environment);
+    ASSERT_EQ(state.IniFileName, file);
+
+    Warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(&KeepWarnings);
+    state.BatteryOption = 1;
+    keeper.Changed();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Warnings.isEmpty(); }, 5000));
+    keeper.Changed();
+    QTest::qWait(TSettingsKeeper::SaveDelayMSecs + 200);
+    qInstallMessageHandler(before);
+    EXPECT_EQ(Warnings.size(), 1) << Warnings.join(u'\n').toStdString();
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    keeper.Changed();
+    EXPECT_TRUE(QTest::qWaitFor([&file] { return QFile::exists(file); }, 5000));
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::optional<QString> error = keeper.WriteLast();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(file)) << error->toStdString();
+    // Nothing is written after the last write.
+    keeper.Changed();
+    QTest::qWait(TSettingsKeeper::SaveDelayMSecs + 200);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+}  // namespace
