@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/curve_preview.h"
 #include "app/daylume_view.h"
 #include "app/hand_controls.h"
 #include "app/modes.h"
@@ -25,7 +26,6 @@
 #include <optional>
 
 class TCloseGate;
-class TCurvePreview;
 class TMinuteTimer;
 class TPython;
 class TSysDisplay;
@@ -59,11 +59,12 @@ enum class TEnding {
     DisplayLost,  // the display server went away: there is no screen left to show anything on
 };
 
-// The program without its window: it owns the settings from reading to writing, the display
-// component, the adjustment cycle and its minute timer, the location query, the hand controls,
-// the modes, the curve preview and the taskbar button, and it shows everything through a
-// DaylumeView. The window's handlers forward to the operations below; so do the tray, the taskbar
-// and the desktop actions. Everything runs on the user-interface thread.
+// The program without its window. It composes the parts and runs their life from Create to
+// Destroy: the display component, the adjustment cycle and its minute timer, the location query
+// and the scripts' attachment, and the units that keep a behaviour each (the settings, the start
+// record, the modes, the hand controls, the preview, the close that waits, the taskbar button).
+// It shows everything through a DaylumeView; the window's handlers reach the operations below or
+// those of its units. Everything runs on the user-interface thread.
 class TDaylume final : public QObject,
                        private CycleWindow,
                        private LimitQueries,
@@ -73,7 +74,7 @@ class TDaylume final : public QObject,
 
 public:
     // One slot of the preview every PreviewStepMSecs milliseconds.
-    static constexpr int PreviewStepMSecs = 125;
+    static constexpr int PreviewStepMSecs = TCurvePreview::StepMSecs;
 
     explicit TDaylume(const TDaylumeContext& context, QObject* parent = nullptr);
     // Runs Destroy when it has not run, and cuts the scripts off from the program.
