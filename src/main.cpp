@@ -8,7 +8,7 @@
 #include "platform/daylume_service.h"
 #include "platform/session_lock.h"
 #include "scripting/location_query.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 #include "scripting/script_watchdog.h"
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/text_format.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 
 #include <QDir>
 #include <QFileInfo>
