@@ -12,7 +12,7 @@
 #include "scripting/script_watchdog.h"
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
-#include "ui/display_loss.h"
+#include "ui/display_loss_guard.h"
 #include "ui/main_form.h"
 #include "ui/program_start.h"
 #include "ui/resource_icons.h"
