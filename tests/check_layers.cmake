@@ -2,7 +2,7 @@
 # two bottom layers stay free of D-Bus, X11 and Wayland. Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(LAYERS core curve platform display taskbar scripting app ui)
+set(LAYERS core curve platform display taskbar scripting app ui proxy_helper)
 set(ALLOWED_core core)
 set(ALLOWED_curve core curve)
 set(ALLOWED_platform core platform)
@@ -11,6 +11,9 @@ set(ALLOWED_taskbar core platform taskbar)
 set(ALLOWED_scripting core curve scripting)
 set(ALLOWED_app core curve display platform scripting taskbar app)
 set(ALLOWED_ui core curve display platform scripting taskbar app ui)
+# The helper program that learns the system proxy stands apart: it links Qt's network module, which
+# must not reach the program, so no layer includes it and it includes none of theirs.
+set(ALLOWED_proxy_helper proxy_helper)
 set(PLATFORM_FREE core curve)
 # The headers a layer has made at build time from its D-Bus descriptions. They lie in the build
 # tree, where every layer that links the platform layer finds them without a folder.

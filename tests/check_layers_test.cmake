@@ -15,8 +15,12 @@ set(ROWS
     "display/panel.cpp|#include \"daylume_interface.h\"|refuse"
     "app/program.cpp|#include \"daylume_interface.h\"|pass"
     "scripting/query.cpp|#include \"../display/sys_display.h\"|refuse"
+    # The proxy helper and the program share no code.
+    "proxy_helper/main.cpp|#include \"proxy_helper/system_proxy.h\"|pass"
+    "scripting/query.cpp|#include \"proxy_helper/system_proxy.h\"|refuse"
+    "proxy_helper/main.cpp|#include \"curve/panel_port.h\"|refuse"
 )
-set(FURNITURE curve/panel_port.h curve/cycle.h display/sys_display.h ui/form.ui)
+set(FURNITURE curve/panel_port.h curve/cycle.h display/sys_display.h ui/form.ui proxy_helper/system_proxy.h)
 
 set(FAILED "")
 foreach(row ${ROWS})

@@ -6,7 +6,7 @@
 #include "core/app_state.h"
 #include "scripting/console_io.h"
 #include "scripting/location_query.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 #include "scripting/python_library.h"
 #include "scripting/script_functions.h"
 

@@ -9,7 +9,7 @@
 #include "curve/manual_offset.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 
 #include <QDBusConnection>
 #include <QTimer>

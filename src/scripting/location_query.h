@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocale>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <cstdint>
@@ -11,34 +10,13 @@ class TPython;
 struct TAppState;
 
 // The proxy the system would use for the location service: "host:port" for an HTTP proxy,
-// "socks5://host:port" for a SOCKS proxy, or no value when connections go direct.
+// "socks5://host:port" for a SOCKS proxy, or no value when connections go direct. The real one
+// asks the helper program (system_proxy_source.h).
 class ProxySource {
 public:
     virtual ~ProxySource() = default;
     virtual std::optional<QString> SystemProxy() = 0;
 };
-
-// The system's proxy for a request to url (scripting/system_proxy.h), asked of the helper program
-// at helper, which gets waitMSecs (the window waits meanwhile); a helper that fails or takes longer
-// means no proxy, with a warning in the log.
-class TSystemProxySource final : public ProxySource {
-public:
-    TSystemProxySource(QString url, QString helper, int waitMSecs = 3000);
-    std::optional<QString> SystemProxy() override;
-
-private:
-    QString FUrl;
-    QString FHelper;
-    int FWaitMSecs;
-};
-
-// The proxy helper: daylume-system-proxy beside the executable (a build tree or a portable
-// install), else the installed one.
-QString SystemProxyHelperFor(const QString& executablePath, const QString& installedHelper);
-
-// The address the bundled location script asks, for choosing the proxy: DAYLUME_GEOIP_URL when
-// set and not empty, else the script's default service.
-QString LocationServiceUrl(const QProcessEnvironment& environment);
 
 // A Python string literal that denotes exactly text: backslash, double quote and control
 // characters are escaped, so no text can end the literal early or alter the code around it.

@@ -6,7 +6,7 @@
 #include "curve/panel_port.h"
 #include "curve/sun_time_row.h"
 #include "scripting/location_query.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 #include "scripting/python_library.h"
 
 #include <QLocale>

@@ -7,9 +7,10 @@
 #include "platform/session_lock.h"
 #include "platform/single_instance.h"
 #include "scripting/location_query.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
+#include "scripting/script_options.h"
 #include "ui/application.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,7 @@
 #include "scripting/location_query.h"
+#include "proxy_helper/system_proxy.h"
 #include "scripting/script_host.h"
-#include "scripting/system_proxy.h"
+#include "scripting/system_proxy_source.h"
 
 #include <QFile>
 #include <QFileInfo>

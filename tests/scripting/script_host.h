@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "scripting/console_io.h"
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 #include "scripting/script_functions.h"
 
 #include <QString>

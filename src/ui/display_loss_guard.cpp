@@ -1,4 +1,4 @@
-#include "ui/display_loss.h"
+#include "ui/display_loss_guard.h"
 
 #include "app/daylume.h"
 #include "ui/application.h"

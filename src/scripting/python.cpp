@@ -1,11 +1,10 @@
-#include "scripting/python_host.h"
+#include "scripting/python.h"
 
 #include "core/paths.h"
 #include "core/translation.h"
 #include "scripting/python_library.h"
 #include "scripting/script_log.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 Q_LOGGING_CATEGORY(lcScript, "daylume.script")
@@ -125,23 +124,6 @@ bool RunInNamespace(const char* source, PyObject* globals) {
 }
 
 }  // namespace
-
-QStringList ScriptModulePaths(const QString& executablePath, const QString& installedDataDir) {
-    QStringList paths{QFileInfo(executablePath).absolutePath()};
-    if (!installedDataDir.isEmpty() && QFileInfo(installedDataDir).isDir()) {
-        const QString installed = QDir::cleanPath(QFileInfo(installedDataDir).absoluteFilePath());
-        if (!paths.contains(installed)) {
-            paths.append(installed);
-        }
-    }
-    return paths;
-}
-
-std::chrono::milliseconds ScriptCallBound(const QProcessEnvironment& environment) {
-    bool ok = false;
-    const qlonglong ms = environment.value(QStringLiteral("DAYLUME_SCRIPT_TIMEOUT_MS")).toLongLong(&ok);
-    return ok && ms > 0 ? std::chrono::milliseconds(ms) : TPythonEngine::DefaultCallBound;
-}
 
 TPython::TPython(const TOptions& options) : FGUIIO(std::make_unique<TConsoleIO>()) {
     FEngine = std::make_unique<TPythonEngine>(options.LibraryName);

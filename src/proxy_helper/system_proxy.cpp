@@ -1,4 +1,4 @@
-#include "scripting/system_proxy.h"
+#include "proxy_helper/system_proxy.h"
 
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>

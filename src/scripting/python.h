@@ -4,7 +4,6 @@
 #include "scripting/python_engine.h"
 
 #include <QByteArray>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -66,11 +65,3 @@ private:
     PyObject* FModule = nullptr;
     bool FFunctionsAdded = false;
 };
-
-// The folders the host looks for scripts in, in order: the executable's own folder (a geoapi.py
-// placed there wins), then the installed data folder, when it exists and differs.
-QStringList ScriptModulePaths(const QString& executablePath, const QString& installedDataDir);
-
-// The bound on one script call: DAYLUME_SCRIPT_TIMEOUT_MS when it is a positive number of
-// milliseconds, else TPythonEngine::DefaultCallBound.
-std::chrono::milliseconds ScriptCallBound(const QProcessEnvironment& environment);

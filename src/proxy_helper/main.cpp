@@ -1,8 +1,8 @@
 // daylume-system-proxy URL: prints the system proxy for a request to URL (see
-// scripting/system_proxy.h), or nothing when requests go direct. Daylume runs it before each
+// proxy_helper/system_proxy.h), or nothing when requests go direct. Daylume runs it before each
 // location lookup, so that the network module and the proxy library stay out of the program.
 
-#include "scripting/system_proxy.h"
+#include "proxy_helper/system_proxy.h"
 
 #include <QCoreApplication>
 
