@@ -14,6 +14,9 @@ set(ROWS
     "display/sysfs/backlight.cpp|#include \"logind_session_proxy.h\"|pass"
     "display/panel.cpp|#include \"daylume_interface.h\"|refuse"
     "app/program.cpp|#include \"daylume_interface.h\"|pass"
+    # The taskbar stands on the core alone: neither the program's service nor what is made of it.
+    "taskbar/list.cpp|#include \"platform/daylume_service.h\"|refuse"
+    "taskbar/list.cpp|#include \"daylume_adaptor.h\"|refuse"
     "scripting/query.cpp|#include \"../display/sys_display.h\"|refuse"
 )
 set(FURNITURE curve/panel_port.h curve/cycle.h display/sys_display.h ui/form.ui)

@@ -76,9 +76,7 @@ void TDaylume::Create() {
                     FView->SetWindowIcon(icon);
                 }
             };
-            FTaskBar = std::make_unique<TTaskbarSync>(FContext.CreateTaskbar, setIcon,
-                                                      TTaskbarSync::TPictures{FContext.LoadIcon, FContext.LoadBitmap},
-                                                      [this](TCommand command) { Command(command); });
+            FTaskBar = std::make_unique<TTaskbarSync>(FContext.CreateTaskbar, setIcon, FContext.LoadIcon);
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
@@ -383,7 +381,7 @@ void TDaylume::ExitAsked() {
 
 void TDaylume::RefreshTaskbar() {
     if (FTaskBar && FView != nullptr) {
-        FTaskBar->Refresh(FState, *FView);
+        FTaskBar->Refresh(FState);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 class ConsoleOutput;
@@ -63,8 +62,6 @@ public:
     // While the curve preview plays: the status text, a disabled window and the busy cursor; all
     // undone with running false.
     virtual void ShowPreview(bool running) = 0;
-    // The captions of the Console, Pause, Game Mode and Exit buttons, as shown (translated).
-    virtual std::array<QString, 4> ModeButtonTexts() const = 0;
 
     // The console page's memo.
     virtual ConsoleOutput* Console() = 0;

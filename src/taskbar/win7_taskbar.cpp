@@ -10,21 +10,7 @@ TWin7TaskBar::TWin7TaskBar(QObject* owner, std::unique_ptr<TaskbarList> taskbar4
         qCInfo(lcTaskbar) << "Taskbar: none in this session; the taskbar button stays as it is";
         return;
     }
-    // What the window procedure does with a thumb button's notification.
-    FTaskbar4->SetOnThumbButtonClick([this](std::uint32_t iId) {
-        SetThumbButtonIndex(iId);
-        Click();
-    });
     HrInit();
-    ThumbBarSetImageList(owner, &FThumbImages);
-}
-
-TWin7TaskBar::~TWin7TaskBar() {
-    ThumbButtons.clear();
-    if (FTaskbar4) {
-        // A click still on its way must not reach a component that is gone.
-        FTaskbar4->SetOnThumbButtonClick({});
-    }
 }
 
 void TWin7TaskBar::LoadOverlay(const QString& name, const std::function<QIcon(const QString& name)>& loadIcon) {
@@ -33,14 +19,6 @@ void TWin7TaskBar::LoadOverlay(const QString& name, const std::function<QIcon(co
     }
     FOverlayIcon = loadIcon ? loadIcon(name) : QIcon();
     FOverlayName = name;
-}
-
-void TWin7TaskBar::Click() {
-    // A copy: the handler may assign another one, or end the window and this component with it.
-    const TClickEvent onClick = FOnClick;
-    if (onClick) {
-        onClick(*this);
-    }
 }
 
 HRESULT TWin7TaskBar::HrInit() {
@@ -53,14 +31,6 @@ HRESULT TWin7TaskBar::SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, st
 
 HRESULT TWin7TaskBar::SetProgressState(HWND hwnd, std::uint32_t tbpFlags) {
     return FIsWin7 ? FTaskbar4->SetProgressState(hwnd, tbpFlags) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
-    return FIsWin7 ? FTaskbar4->ThumbBarAddButtons(hwnd, cButtons, pButton) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) {
-    return FIsWin7 ? FTaskbar4->ThumbBarSetImageList(hwnd, himl) : E_FAIL;
 }
 
 HRESULT TWin7TaskBar::SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) {

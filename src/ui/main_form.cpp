@@ -206,10 +206,6 @@ void TMainForm::ShowPanelNotice() {
     FTray->SetHint(FTrayTitle, notice);
 }
 
-std::array<QString, 4> TMainForm::ModeButtonTexts() const {
-    return {FUi->btnConsoleInfo->text(), FUi->btnPauseMode->text(), FUi->btnGameMode->text(), FUi->btnExit->text()};
-}
-
 ConsoleOutput* TMainForm::Console() {
     return FConsolePage->Output();
 }

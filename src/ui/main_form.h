@@ -49,7 +49,6 @@ public:
     void UpdateChart() override;
     void ShowModes(bool console, bool pause, bool game) override;
     void ShowPreview(bool running) override;
-    std::array<QString, 4> ModeButtonTexts() const override;
     ConsoleOutput* Console() override;
     QString AskForLine() override;
     void EndLineInput() override;

@@ -71,7 +71,6 @@ public:
         previewing = running;
         previewShows.push_back(running);
     }
-    std::array<QString, 4> ModeButtonTexts() const override { return {}; }
 
     ConsoleOutput* Console() override { return &consoleLines; }
     QString AskForLine() override { return {}; }

@@ -5,15 +5,12 @@
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
 
-#include "daylume_interface.h"
 #include "fakes/private_bus_test.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingReply>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -78,8 +75,7 @@ QVariantMap Properties(const QDBusMessage& update) {
 const QString MarkerPath = QStringLiteral("/marker");
 const QString MarkerInterface = QStringLiteral("org.daylume.Test");
 
-// A session bus of the test's own: one connection for the taskbar and the program's object, one for
-// the dock and the callers of the thumb buttons.
+// A session bus of the test's own: one connection for the taskbar, one for the dock.
 class SessionBusTaskbarTest : public PrivateBusTest {
 protected:
     void SetUpOnBus() override {
@@ -87,7 +83,6 @@ protected:
         FDockBus = Connect(QStringLiteral("dock"));
         ASSERT_TRUE(FTaskbarBus.isConnected());
         ASSERT_TRUE(FDockBus.isConnected());
-        ASSERT_TRUE(FService.Export(FTaskbarBus));
         ASSERT_TRUE(FDockBus.connect(QString(), QString(), LauncherEntryInterface, QStringLiteral("Update"), &FDock,
                                      SLOT(OnUpdate(QDBusMessage))));
         ASSERT_TRUE(FDockBus.connect(QString(), MarkerPath, MarkerInterface, QStringLiteral("Marker"), &FDock,
@@ -111,22 +106,13 @@ protected:
     }
 
     void CreateTaskBar() {
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}, &FService));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}));
         ASSERT_TRUE(FTaskBar->IsWindows7());
-    }
-
-    // Calls the program's ThumbButton from the outside, and waits for the answer.
-    QDBusMessage PressAction(int id) {
-        TDaylumeInterface program(FTaskbarBus.baseService(), TDaylumeService::ObjectPath, FDockBus);
-        QDBusPendingReply<> pending = program.ThumbButton(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, WaitMs));
-        return pending.reply();
     }
 
     QDBusConnection FTaskbarBus{QString()};
     QDBusConnection FDockBus{QString()};
     DockReceiver FDock;
-    TDaylumeService FService{{}, {}};  // outlives the taskbar, as the program's does
     QObject FWindow;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
 };
@@ -173,35 +159,10 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     EXPECT_FALSE(Properties(FDock.Updates[2]).value(QStringLiteral("urgent")).toBool());
 }
 
-TEST_F(SessionBusTaskbarTest, ADesktopActionRunsTheThumbButtonOnOffer) {
-    CreateTaskBar();
-    std::vector<int> dispatched;
-    TThumbButtonSource source;
-    source.WindowVisible = true;
-    source.Dispatcher = [&](int index) { dispatched.push_back(index); };
-
-    // Nothing is on offer before the first paint.
-    EXPECT_EQ(PressAction(1).errorName(), u"org.freedesktop.DBus.Error.InvalidArgs");
-
-    AddThumbButtons(FTaskBar.get(), &FWindow, source);
-    const QDBusMessage reply = PressAction(1);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatched.empty(); }, WaitMs));
-    EXPECT_EQ(dispatched, std::vector<int>({1}));
-    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 1u);
-
-    for (int id : {4, -1}) {
-        EXPECT_EQ(PressAction(id).errorName(), u"org.freedesktop.DBus.Error.InvalidArgs") << id;
-    }
-    SettleWithDock();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dispatched, std::vector<int>({1}));
-}
-
 TEST(TaskbarListFactoryTest, NoSessionBusMeansNoTaskbar) {
     const QDBusConnection none(QStringLiteral("daylume-no-bus"));
     ASSERT_FALSE(none.isConnected());
-    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {}, nullptr);
+    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {});
     EXPECT_FALSE(taskbar->Available());
     QObject window;
     TWin7TaskBar taskBar(&window, std::move(taskbar));
