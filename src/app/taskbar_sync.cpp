@@ -21,6 +21,6 @@ TTaskbarSync::TTaskbarSync(const std::function<std::unique_ptr<TaskbarList>(TTas
 TTaskbarSync::~TTaskbarSync() = default;
 
 void TTaskbarSync::Refresh(const TAppState& state) {
-    UpdateTaskbarState(FTaskBar.get(), this, state,
+    UpdateTaskbarState(FTaskBar.get(), state,
                        [this](const QString& name) { return FLoadIcon ? FLoadIcon(name) : QIcon(); });
 }

@@ -56,39 +56,39 @@ bool TSessionBusTaskbarList::Available() const {
     return FBus.isConnected();
 }
 
-HRESULT TSessionBusTaskbarList::HrInit() {
-    return S_OK;
+bool TSessionBusTaskbarList::HrInit() {
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::SetProgressValue(HWND, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+bool TSessionBusTaskbarList::SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) {
     FCompleted = ullCompleted;
     FTotal = ullTotal;
     ScheduleUpdate();
-    return S_OK;
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
+bool TSessionBusTaskbarList::SetProgressState(std::uint32_t tbpFlags) {
     if (!IsProgressState(tbpFlags)) {
         qCInfo(lcTaskbar) << "Taskbar: no progress state" << tbpFlags;
-        return E_INVALIDARG;
+        return false;
     }
     FProgressState = tbpFlags;
     ScheduleUpdate();
-    return S_OK;
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QString&) {
+bool TSessionBusTaskbarList::SetOverlayIcon(const QIcon& hIcon, const QString&) {
     if (!FWindow.SetIcon) {
-        return E_NOTIMPL;
+        return false;
     }
     // Every refresh of the taskbar button lands here; the window manager needs to hear only of changes.
     if (FOverlaySet && hIcon.cacheKey() == FOverlayKey) {
-        return S_OK;
+        return true;
     }
     FOverlaySet = true;
     FOverlayKey = hIcon.cacheKey();
     FWindow.SetIcon(OverlaidIcon(FWindow.Icon, hIcon));
-    return S_OK;
+    return true;
 }
 
 QVariantMap TSessionBusTaskbarList::LauncherEntry() const {

@@ -52,12 +52,12 @@ public:
     // The session bus is there.
     bool Available() const override;
 
-    HRESULT HrInit() override;
-    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override;
-    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override;
-    // E_NOTIMPL when the window gave no way to set its icon. The same icon again (by
-    // QIcon::cacheKey) leaves the window alone. The description has nowhere to go.
-    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override;
+    bool HrInit() override;
+    bool SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) override;
+    bool SetProgressState(std::uint32_t tbpFlags) override;
+    // False when the window gave no way to set its icon. The same icon again (by QIcon::cacheKey)
+    // leaves the window alone. The description has nowhere to go.
+    bool SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) override;
 
     // The properties the launcher entry shows now.
     QVariantMap LauncherEntry() const;

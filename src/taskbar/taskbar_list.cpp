@@ -5,18 +5,18 @@
 Q_LOGGING_CATEGORY(lcTaskbar, "daylume.taskbar")
 
 // What a backend without the operation answers.
-HRESULT TaskbarList::HrInit() {
-    return E_NOTIMPL;
+bool TaskbarList::HrInit() {
+    return false;
 }
 
-HRESULT TaskbarList::SetProgressValue(HWND, std::uint64_t, std::uint64_t) {
-    return E_NOTIMPL;
+bool TaskbarList::SetProgressValue(std::uint64_t, std::uint64_t) {
+    return false;
 }
 
-HRESULT TaskbarList::SetProgressState(HWND, std::uint32_t) {
-    return E_NOTIMPL;
+bool TaskbarList::SetProgressState(std::uint32_t) {
+    return false;
 }
 
-HRESULT TaskbarList::SetOverlayIcon(HWND, const HICON&, const QString&) {
-    return E_NOTIMPL;
+bool TaskbarList::SetOverlayIcon(const QIcon&, const QString&) {
+    return false;
 }

@@ -26,14 +26,14 @@ QString OverlayName(bool pauseMode, bool gameMode) {
 
 }  // namespace
 
-void UpdateTaskbarState(TWin7TaskBar* taskBar, HWND hwnd, const TAppState& state,
+void UpdateTaskbarState(TWin7TaskBar* taskBar, const TAppState& state,
                         const std::function<QIcon(const QString& name)>& loadIcon) {
     if (taskBar == nullptr) {
         return;
     }
-    taskBar->SetProgressState(hwnd, ProgressState(state.PauseMode, state.GameMode));
+    taskBar->SetProgressState(ProgressState(state.PauseMode, state.GameMode));
     const auto completed = static_cast<std::uint64_t>(static_cast<std::int64_t>(state.CurveIndex));
-    taskBar->SetProgressValue(hwnd, completed, state.CurveValues.size());
+    taskBar->SetProgressValue(completed, state.CurveValues.size());
     taskBar->LoadOverlay(OverlayName(state.PauseMode, state.GameMode), loadIcon);
-    taskBar->SetOverlayIcon(hwnd, taskBar->Overlay(), QStringLiteral("Overlay State"));
+    taskBar->SetOverlayIcon(taskBar->Overlay(), QStringLiteral("Overlay State"));
 }

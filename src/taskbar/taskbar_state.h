@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/app_state.h"
-#include "taskbar/taskbar_list.h"
 
 #include <QIcon>
 #include <QString>
@@ -11,8 +10,7 @@
 class TWin7TaskBar;
 
 // The taskbar operation. The program runs it whenever what it shows may have changed (the minute's
-// tick, a mode, the window shown); taskBar may be nullptr, and then it does nothing. hwnd is the
-// object that owns the taskbar component.
+// tick, a mode, the window shown); taskBar may be nullptr, and then it does nothing.
 
 // The names of the overlay icons the operation asks the window for.
 inline constexpr const char* OverlayIconNames[3] = {"Overlay_Sun", "Overlay_PauseMode", "Overlay_GameMode"};
@@ -25,5 +23,5 @@ inline constexpr const char* OverlayIconNames[3] = {"Overlay_Sun", "Overlay_Paus
 // - overlay: the Game-mode icon when Game mode is on, else the Pause-mode icon when Pause mode is
 //   on, else the sun, described as "Overlay State". loadIcon gives the icon of one of
 //   OverlayIconNames; it is asked again only when the mode shown changes.
-void UpdateTaskbarState(TWin7TaskBar* taskBar, HWND hwnd, const TAppState& state,
+void UpdateTaskbarState(TWin7TaskBar* taskBar, const TAppState& state,
                         const std::function<QIcon(const QString& name)>& loadIcon);

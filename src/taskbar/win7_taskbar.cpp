@@ -21,18 +21,18 @@ void TWin7TaskBar::LoadOverlay(const QString& name, const std::function<QIcon(co
     FOverlayName = name;
 }
 
-HRESULT TWin7TaskBar::HrInit() {
-    return FIsWin7 ? FTaskbar4->HrInit() : E_FAIL;
+bool TWin7TaskBar::HrInit() {
+    return FIsWin7 && FTaskbar4->HrInit();
 }
 
-HRESULT TWin7TaskBar::SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
-    return FIsWin7 ? FTaskbar4->SetProgressValue(hwnd, ullCompleted, ullTotal) : E_FAIL;
+bool TWin7TaskBar::SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+    return FIsWin7 && FTaskbar4->SetProgressValue(ullCompleted, ullTotal);
 }
 
-HRESULT TWin7TaskBar::SetProgressState(HWND hwnd, std::uint32_t tbpFlags) {
-    return FIsWin7 ? FTaskbar4->SetProgressState(hwnd, tbpFlags) : E_FAIL;
+bool TWin7TaskBar::SetProgressState(std::uint32_t tbpFlags) {
+    return FIsWin7 && FTaskbar4->SetProgressState(tbpFlags);
 }
 
-HRESULT TWin7TaskBar::SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) {
-    return FIsWin7 ? FTaskbar4->SetOverlayIcon(hwnd, hIcon, pszDescription) : E_FAIL;
+bool TWin7TaskBar::SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) {
+    return FIsWin7 && FTaskbar4->SetOverlayIcon(hIcon, pszDescription);
 }

@@ -9,13 +9,13 @@
 #include <memory>
 
 // The main window's taskbar button: the progress indicator and the overlay icon, over whichever
-// TaskbarList this session has. When there is none (IsWindows7() false) every operation returns
-// E_FAIL and changes nothing, so the window's code runs the same everywhere.
+// TaskbarList this session has. When there is none (IsWindows7() false) every operation answers
+// false and changes nothing, so the window's code runs the same everywhere.
 class TWin7TaskBar final : public QObject {
 public:
-    // owner: the object that owns the component (the program's taskbar upkeep); it is the window
-    // named in the calls made here at creation. taskbar4: the session's taskbar; nullptr or an
-    // unavailable one means none. When there is one, creation calls HrInit.
+    // owner: the object that owns the component (the program's taskbar upkeep). taskbar4: the
+    // session's taskbar; nullptr or an unavailable one means none. When there is one, creation
+    // calls HrInit.
     TWin7TaskBar(QObject* owner, std::unique_ptr<TaskbarList> taskbar4);
 
     TWin7TaskBar(const TWin7TaskBar&) = delete;
@@ -30,12 +30,13 @@ public:
     // which keeps its identity (QIcon::cacheKey), so the taskbar can tell that nothing changed.
     void LoadOverlay(const QString& name, const std::function<QIcon(const QString& name)>& loadIcon);
 
-    // The taskbar's operations: E_FAIL without a taskbar, otherwise the taskbar's own answer. See
-    // TaskbarList for what each one means.
-    HRESULT HrInit();
-    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal);
-    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags);
-    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription);
+    // The taskbar's operations, each true when it reached the taskbar and the taskbar took it:
+    // false without a taskbar, otherwise the taskbar's own answer. See TaskbarList for what each
+    // one means.
+    bool HrInit();
+    bool SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal);
+    bool SetProgressState(std::uint32_t tbpFlags);
+    bool SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription);
 
 private:
     std::unique_ptr<TaskbarList> FTaskbar4;

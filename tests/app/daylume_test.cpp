@@ -287,10 +287,10 @@ TEST_F(DaylumeTest, TheTaskbarButtonFollowsTheDayAndTheModesWhileTheWindowIsHidd
     struct TRecordingTaskbar final : public TaskbarList {
         explicit TRecordingTaskbar(std::vector<std::uint32_t>& states) : States(states) {}
         bool Available() const override { return true; }
-        HRESULT HrInit() override { return S_OK; }
-        HRESULT SetProgressState(HWND, std::uint32_t flags) override {
+        bool HrInit() override { return true; }
+        bool SetProgressState(std::uint32_t flags) override {
             States.push_back(flags);
-            return S_OK;
+            return true;
         }
         std::vector<std::uint32_t>& States;
     };

@@ -106,14 +106,14 @@ protected:
     }
 
     void CreateTaskBar() {
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FOwner, CreateTaskbarList(FTaskbarBus, {}));
         ASSERT_TRUE(FTaskBar->IsWindows7());
     }
 
     QDBusConnection FTaskbarBus{QString()};
     QDBusConnection FDockBus{QString()};
     DockReceiver FDock;
-    QObject FWindow;
+    QObject FOwner;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
 };
 
@@ -122,7 +122,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     TAppState state;
     state.CurveIndex = 12;
     state.CurveValues.assign(48, 40);
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FDock.Updates.size() == 1; }, WaitMs));
 
     const QDBusMessage& first = FDock.Updates[0];
@@ -138,7 +138,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     EXPECT_EQ(Properties(first).value(QStringLiteral("progress")).metaType(), QMetaType::fromType<double>());
 
     // A repaint that changes nothing sends nothing.
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     QCoreApplication::processEvents();
     SettleWithDock();
     EXPECT_EQ(FDock.Updates.size(), 1u);
@@ -146,7 +146,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     // Game mode at the next slot changes state and value together: one update.
     state.GameMode = true;
     state.CurveIndex = 24;
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FDock.Updates.size() >= 2; }, WaitMs));
     SettleWithDock();
     ASSERT_EQ(FDock.Updates.size(), 2u);
@@ -164,8 +164,8 @@ TEST(TaskbarListFactoryTest, NoSessionBusMeansNoTaskbar) {
     ASSERT_FALSE(none.isConnected());
     std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {});
     EXPECT_FALSE(taskbar->Available());
-    QObject window;
-    TWin7TaskBar taskBar(&window, std::move(taskbar));
+    QObject owner;
+    TWin7TaskBar taskBar(&owner, std::move(taskbar));
     EXPECT_FALSE(taskBar.IsWindows7());
 }
 
@@ -185,8 +185,8 @@ class LauncherEntryTest : public ::testing::TestWithParam<TEntryCase> {};
 TEST_P(LauncherEntryTest, ShowsWhatTheStateAndValueSay) {
     const TEntryCase& row = GetParam();
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    EXPECT_EQ(taskbar.SetProgressState(nullptr, row.ProgressState), S_OK);
-    EXPECT_EQ(taskbar.SetProgressValue(nullptr, row.Completed, row.Total), S_OK);
+    EXPECT_TRUE(taskbar.SetProgressState(row.ProgressState));
+    EXPECT_TRUE(taskbar.SetProgressValue(row.Completed, row.Total));
     const QVariantMap entry = taskbar.LauncherEntry();
     EXPECT_DOUBLE_EQ(entry.value(QStringLiteral("progress")).toDouble(), row.Progress);
     EXPECT_EQ(entry.value(QStringLiteral("progress-visible")).toBool(), row.Visible);
@@ -211,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SessionBusTaskbarListTest, AnUnknownProgressStateChangesNothing) {
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    taskbar.SetProgressState(nullptr, TBPF_ERROR);
-    taskbar.SetProgressValue(nullptr, 1, 2);
+    taskbar.SetProgressState(TBPF_ERROR);
+    taskbar.SetProgressValue(1, 2);
     const QVariantMap before = taskbar.LauncherEntry();
-    EXPECT_EQ(taskbar.SetProgressState(nullptr, TBPF_ERROR | TBPF_PAUSED), E_INVALIDARG);
+    EXPECT_FALSE(taskbar.SetProgressState(TBPF_ERROR | TBPF_PAUSED));
     EXPECT_EQ(taskbar.LauncherEntry(), before);
 }
 
@@ -224,7 +224,7 @@ TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), window);
 
     const QIcon badge = ColourIcon(Qt::blue);
-    EXPECT_EQ(taskbar.SetOverlayIcon(nullptr, badge, QStringLiteral("Overlay State")), S_OK);
+    EXPECT_TRUE(taskbar.SetOverlayIcon(badge, QStringLiteral("Overlay State")));
     ASSERT_EQ(shown.size(), 1u);
     const QImage drawn = Draw(shown[0], 32);
     EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red));
@@ -234,16 +234,16 @@ TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     EXPECT_EQ(drawn.pixelColor(31, 31), QColor(Qt::blue));
 
     // Every repaint hands over the same icon: the window is left alone.
-    taskbar.SetOverlayIcon(nullptr, badge, QStringLiteral("Overlay State"));
+    taskbar.SetOverlayIcon(badge, QStringLiteral("Overlay State"));
     EXPECT_EQ(shown.size(), 1u);
 
     // No overlay: the window's own icon again.
-    taskbar.SetOverlayIcon(nullptr, QIcon(), QString());
+    taskbar.SetOverlayIcon(QIcon(), QString());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(Draw(shown[1], 32).pixelColor(31, 31), QColor(Qt::red));
 
     TSessionBusTaskbarList iconless(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    EXPECT_EQ(iconless.SetOverlayIcon(nullptr, badge, QString()), E_NOTIMPL);
+    EXPECT_FALSE(iconless.SetOverlayIcon(badge, QString())) << "no way to show it";
 }
 
 }  // namespace

@@ -37,31 +37,28 @@ QIcon NamedIcon(const QString& name) {
 // A taskbar that writes down every call, answers each with Answer, and keeps what it was handed.
 class RecordingTaskbarList final : public TaskbarList {
 public:
-    static constexpr HRESULT Answer = 0x17;
-
     explicit RecordingTaskbarList(bool available) : FAvailable(available) {}
 
     bool Available() const override { return FAvailable; }
 
-    HRESULT HrInit() override { return Record(QStringLiteral("HrInit()")); }
-    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
-        return Record(QStringLiteral("SetProgressValue(%1, %2, %3)").arg(Name(hwnd)).arg(ullCompleted).arg(ullTotal));
+    bool HrInit() override { return Record(QStringLiteral("HrInit()")); }
+    bool SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
+        return Record(QStringLiteral("SetProgressValue(%1, %2)").arg(ullCompleted).arg(ullTotal));
     }
-    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override {
-        return Record(QStringLiteral("SetProgressState(%1, %2)").arg(Name(hwnd)).arg(tbpFlags));
+    bool SetProgressState(std::uint32_t tbpFlags) override {
+        return Record(QStringLiteral("SetProgressState(%1)").arg(tbpFlags));
     }
-    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override {
+    bool SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) override {
         Overlay = hIcon;
-        return Record(QStringLiteral("SetOverlayIcon(%1, %2, %3)").arg(Name(hwnd), hIcon.name(), pszDescription));
+        return Record(QStringLiteral("SetOverlayIcon(%1, %2)").arg(hIcon.name(), pszDescription));
     }
 
+    bool Answer = true;
     QStringList Calls;
     QIcon Overlay;
 
 private:
-    static QString Name(HWND hwnd) { return hwnd != nullptr ? hwnd->objectName() : QStringLiteral("null"); }
-
-    HRESULT Record(const QString& call) {
+    bool Record(const QString& call) {
         Calls << call;
         return Answer;
     }
@@ -69,25 +66,23 @@ private:
     bool FAvailable;
 };
 
-// The main window and the component over a recording taskbar.
+// The component, owned by a stand-in for the program's taskbar upkeep, over a recording taskbar.
 class Win7TaskBarTest : public ::testing::Test {
 protected:
-    void SetUp() override { FWindow.setObjectName(QStringLiteral("main")); }
-
     void Create(bool available) {
         auto taskbar = std::make_unique<RecordingTaskbarList>(available);
         FTaskbar = taskbar.get();
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, std::move(taskbar));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FOwner, std::move(taskbar));
     }
 
     void UpdateState() {
-        UpdateTaskbarState(FTaskBar.get(), &FWindow, FState, [this](const QString& name) {
+        UpdateTaskbarState(FTaskBar.get(), FState, [this](const QString& name) {
             ++FIconLoads;
             return NamedIcon(name);
         });
     }
 
-    QObject FWindow;
+    QObject FOwner;
     TAppState FState;
     RecordingTaskbarList* FTaskbar = nullptr;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
@@ -97,7 +92,7 @@ protected:
 TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbar) {
     Create(true);
     EXPECT_TRUE(FTaskBar->IsWindows7());
-    EXPECT_EQ(FTaskBar->parent(), &FWindow);
+    EXPECT_EQ(FTaskBar->parent(), &FOwner);
     EXPECT_EQ(FTaskbar->Calls, QStringList({"HrInit()"}));
 }
 
@@ -111,14 +106,14 @@ TEST_F(Win7TaskBarTest, WithoutTaskbarNothingIsCalledAndTheComponentIsDisabled) 
     EXPECT_TRUE(FTaskbar->Calls.isEmpty()) << FTaskbar->Calls.join(u'\n').toStdString();
     EXPECT_EQ(FTaskBar->Overlay().name(), u"Overlay_Sun");
 
-    TWin7TaskBar none(&FWindow, nullptr);
+    TWin7TaskBar none(&FOwner, nullptr);
     EXPECT_FALSE(none.IsWindows7());
-    EXPECT_EQ(none.HrInit(), E_FAIL);
+    EXPECT_FALSE(none.HrInit());
 }
 
 struct TOperation {
     const char* Label;
-    std::function<HRESULT(TWin7TaskBar&, HWND window)> Call;
+    std::function<bool(TWin7TaskBar&)> Call;
     const char* Recorded;
 };
 
@@ -128,28 +123,31 @@ TEST_P(Win7TaskBarOperationTest, ReachesTheTaskbarOrFailsWithoutOne) {
     const TOperation& operation = GetParam();
 
     Create(true);
-    FTaskbar->Calls.clear();
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), RecordingTaskbarList::Answer);
-    EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        FTaskbar->Calls.clear();
+        FTaskbar->Answer = answer;
+        EXPECT_EQ(operation.Call(*FTaskBar), answer) << "the taskbar's own answer";
+        EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
+    }
 
     Create(false);
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), static_cast<HRESULT>(0x80004005u));
+    EXPECT_FALSE(operation.Call(*FTaskBar));
     EXPECT_TRUE(FTaskbar->Calls.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, Win7TaskBarOperationTest,
-    ::testing::Values(
-        TOperation{"HrInit", [](TWin7TaskBar& t, HWND) { return t.HrInit(); }, "HrInit()"},
-        TOperation{"SetProgressValue", [](TWin7TaskBar& t, HWND w) { return t.SetProgressValue(w, 1ULL << 40, 48); },
-                   "SetProgressValue(main, 1099511627776, 48)"},
-        TOperation{"SetProgressState", [](TWin7TaskBar& t, HWND w) { return t.SetProgressState(w, TBPF_PAUSED); },
-                   "SetProgressState(main, 8)"},
-        TOperation{"SetOverlayIcon",
-                   [](TWin7TaskBar& t, HWND w) {
-                       return t.SetOverlayIcon(w, NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
-                   },
-                   "SetOverlayIcon(main, badge, why)"}),
+    ::testing::Values(TOperation{"HrInit", [](TWin7TaskBar& t) { return t.HrInit(); }, "HrInit()"},
+                      TOperation{"SetProgressValue", [](TWin7TaskBar& t) { return t.SetProgressValue(1ULL << 40, 48); },
+                                 "SetProgressValue(1099511627776, 48)"},
+                      TOperation{"SetProgressState", [](TWin7TaskBar& t) { return t.SetProgressState(TBPF_PAUSED); },
+                                 "SetProgressState(8)"},
+                      TOperation{"SetOverlayIcon",
+                                 [](TWin7TaskBar& t) {
+                                     return t.SetOverlayIcon(NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
+                                 },
+                                 "SetOverlayIcon(badge, why)"}),
     [](const ::testing::TestParamInfo<TOperation>& info) { return info.param.Label; });
 
 struct TStateCase {
@@ -177,9 +175,9 @@ TEST_P(UpdateTaskbarStateTest, SetsProgressStateValueAndOverlay) {
     UpdateState();
 
     EXPECT_EQ(FTaskbar->Calls, QStringList({
-                                   QStringLiteral("SetProgressState(main, %1)").arg(row.ProgressState),
-                                   QStringLiteral("SetProgressValue(main, %1, %2)").arg(row.Completed).arg(row.Slots),
-                                   QStringLiteral("SetOverlayIcon(main, %1, Overlay State)").arg(row.Overlay),
+                                   QStringLiteral("SetProgressState(%1)").arg(row.ProgressState),
+                                   QStringLiteral("SetProgressValue(%1, %2)").arg(row.Completed).arg(row.Slots),
+                                   QStringLiteral("SetOverlayIcon(%1, Overlay State)").arg(row.Overlay),
                                }));
     EXPECT_EQ(FTaskBar->Overlay().name(), QLatin1String(row.Overlay));
 }
@@ -213,7 +211,7 @@ TEST_F(Win7TaskBarTest, LoadsAnOverlayOnlyWhenTheModeShownChanges) {
     EXPECT_EQ(FIconLoads, 2);
     EXPECT_EQ(FTaskbar->Overlay.name(), u"Overlay_PauseMode");
 
-    UpdateTaskbarState(nullptr, &FWindow, FState, NamedIcon);  // no component: nothing to do
+    UpdateTaskbarState(nullptr, FState, NamedIcon);  // no component: nothing to do
 }
 
 }  // namespace
