@@ -107,7 +107,6 @@ void TDaylume::UISetting() {
     FTimer->SetEnabled(false);
 
     TSysDisplay& display = *FSysDisplay;
-    display.SetLogEnabled(false);
     display.SetLimits(&FState);
     display.SetFadeMSecs(FState.FadeMSecs);
     display.SetWatchOutside(FState.HonourManual);
