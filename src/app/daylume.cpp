@@ -138,7 +138,7 @@ void TDaylume::StartSequence() {
     if (lookUpLater) {
         QueryInfoLocal();
     } else {
-        QueryInfo(QString());
+        QueryInfo();
     }
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
     FTimer->SetEnabled(true);
@@ -157,7 +157,7 @@ void TDaylume::LookUpAfterStart() {
         QTimer::singleShot(PreviewStepMSecs, this, &TDaylume::LookUpAfterStart);
         return;
     }
-    QueryInfo(QString());
+    QueryInfo();
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
 }
 
@@ -233,7 +233,7 @@ void TDaylume::SetBatteryOption(int option) {
 }
 
 void TDaylume::Reload() {
-    QueryInfo(QString());
+    QueryInfo();
 }
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
@@ -333,18 +333,14 @@ void TDaylume::DisplayInfo() {
     RefreshTaskbar();
 }
 
-void TDaylume::QueryInfo(const QString& kwargs) {
-    FQuery.QueryInfo(kwargs);
+void TDaylume::QueryInfo() {
+    FQuery.QueryInfo();
     CurveReplaced();
     DisplayInfo();
 }
 
 void TDaylume::RefreshCurve() {
     QueryInfoLocal();
-}
-
-void TDaylume::QueryInfo() {
-    QueryInfo(QString());
 }
 
 void TDaylume::QueryInfoLocal() {

@@ -156,10 +156,10 @@ private:
     // CycleWindow
     void SetBrightCurPosition(int position) override;
     void DisplayInfo() override;
-    void QueryInfo(const QString& kwargs) override;
     void RefreshCurve() override;
-    // LimitQueries
+    // CycleWindow and LimitQueries
     void QueryInfo() override;
+    // LimitQueries
     void QueryInfoLocal() override;
     // ScriptLocationView
     void ShowLocation(const QString& latitude, const QString& longitude) override;
