@@ -29,8 +29,6 @@ public:
     // the compositor places windows and never tells a client where (Wayland): MoveTo then does
     // nothing that lasts, and FrameGeometry's position means nothing; its size still holds.
     virtual bool KnowsPosition() const = 0;
-    // Whether the window is on the screen now (hidden in the tray or not yet shown: false).
-    virtual bool IsShown() const = 0;
     // Whether the desktop has a tray (notification area) the window can hide in and come back from.
     virtual bool HasTray() const = 0;
     // The caption, also the title of the program's message boxes and the tray icon's hint.

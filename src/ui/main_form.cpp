@@ -101,10 +101,6 @@ bool TMainForm::KnowsPosition() const {
     return !OnWayland();
 }
 
-bool TMainForm::IsShown() const {
-    return isVisible();
-}
-
 bool TMainForm::HasTray() const {
     return FTray->HoldsWindow();
 }

@@ -36,7 +36,6 @@ public:
     void MoveTo(int left, int top) override;
     QRect FrameGeometry() const override;
     bool KnowsPosition() const override;
-    bool IsShown() const override;
     bool HasTray() const override;
     void SetTitle(const QString& title) override;
     void SetWindowIcon(const QIcon& icon) override;
