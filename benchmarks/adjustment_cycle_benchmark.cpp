@@ -62,7 +62,7 @@ class TIdleWindow final : public CycleWindow {
 public:
     void SetBrightCurPosition(int) override {}
     void DisplayInfo() override {}
-    void QueryInfo(const QString&) override { ++FQueries; }
+    void QueryInfo() override { ++FQueries; }
     void RefreshCurve() override {}
 
     int Queries() const { return FQueries; }

@@ -106,11 +106,10 @@ int main(int argc, char** argv) {
     context.ExecutablePath = executable;
     context.Environment = environment;
     context.StartMinimized = line.Minimized;
-    context.CreateTaskbar = [&instance](TTaskbarWindow window) {
-        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window), &instance);
+    context.CreateTaskbar = [](TTaskbarWindow window) {
+        return CreateTaskbarList(QDBusConnection::sessionBus(), std::move(window));
     };
     context.LoadIcon = &ResourceIcon;
-    context.LoadBitmap = [](const QString& name) { return ResourcePixmap(name, 16).toImage(); };
     if (!runtimeDir.isEmpty()) {
         context.StartRecordPath = runtimeDir + QLatin1Char('/') + state.AppName + QStringLiteral(".start");
     }

@@ -14,6 +14,9 @@ set(ROWS
     "display/sysfs/backlight.cpp|#include \"logind_session_proxy.h\"|pass"
     "display/panel.cpp|#include \"daylume_interface.h\"|refuse"
     "app/program.cpp|#include \"daylume_interface.h\"|pass"
+    # The taskbar stands on the core alone: neither the program's service nor what is made of it.
+    "taskbar/list.cpp|#include \"platform/daylume_service.h\"|refuse"
+    "taskbar/list.cpp|#include \"daylume_adaptor.h\"|refuse"
     "scripting/query.cpp|#include \"../display/sys_display.h\"|refuse"
     # The proxy helper and the program share no code.
     "proxy_helper/main.cpp|#include \"proxy_helper/system_proxy.h\"|pass"

@@ -11,7 +11,7 @@ class TSysDisplay;
 
 // Plays the day's curve on the panel in fast motion, from its tenth slot on, one slot every
 // StepMSecs, and then puts back the brightness the panel had. It runs from the event loop, so the
-// window repaints and the tray, the minute timer and the thumb buttons keep working meanwhile;
+// window repaints and the tray, the minute timer and the desktop actions keep working meanwhile;
 // whatever they set on the panel the next step overrides. The curve may be replaced while it plays:
 // its length is looked at afresh at each step.
 class TCurvePreview final : public QObject {

@@ -76,9 +76,7 @@ void TDaylume::Create() {
                     FView->SetWindowIcon(icon);
                 }
             };
-            FTaskBar = std::make_unique<TTaskbarSync>(FContext.CreateTaskbar, setIcon,
-                                                      TTaskbarSync::TPictures{FContext.LoadIcon, FContext.LoadBitmap},
-                                                      [this](TCommand command) { Command(command); });
+            FTaskBar = std::make_unique<TTaskbarSync>(FContext.CreateTaskbar, setIcon, FContext.LoadIcon);
         }
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
@@ -109,7 +107,6 @@ void TDaylume::UISetting() {
     FTimer->SetEnabled(false);
 
     TSysDisplay& display = *FSysDisplay;
-    display.SetLogEnabled(false);
     display.SetLimits(&FState);
     display.SetFadeMSecs(FState.FadeMSecs);
     display.SetWatchOutside(FState.HonourManual);
@@ -141,7 +138,7 @@ void TDaylume::StartSequence() {
     if (lookUpLater) {
         QueryInfoLocal();
     } else {
-        QueryInfo(QString());
+        QueryInfo();
     }
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
     FTimer->SetEnabled(true);
@@ -160,7 +157,7 @@ void TDaylume::LookUpAfterStart() {
         QTimer::singleShot(PreviewStepMSecs, this, &TDaylume::LookUpAfterStart);
         return;
     }
-    QueryInfo(QString());
+    QueryInfo();
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
 }
 
@@ -236,7 +233,7 @@ void TDaylume::SetBatteryOption(int option) {
 }
 
 void TDaylume::Reload() {
-    QueryInfo(QString());
+    QueryInfo();
 }
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
@@ -335,18 +332,14 @@ void TDaylume::DisplayInfo() {
     RefreshTaskbar();
 }
 
-void TDaylume::QueryInfo(const QString& kwargs) {
-    FQuery.QueryInfo(kwargs);
+void TDaylume::QueryInfo() {
+    FQuery.QueryInfo();
     CurveReplaced();
     DisplayInfo();
 }
 
 void TDaylume::RefreshCurve() {
     QueryInfoLocal();
-}
-
-void TDaylume::QueryInfo() {
-    QueryInfo(QString());
 }
 
 void TDaylume::QueryInfoLocal() {
@@ -382,7 +375,7 @@ void TDaylume::ExitAsked() {
 
 void TDaylume::RefreshTaskbar() {
     if (FTaskBar && FView != nullptr) {
-        FTaskBar->Refresh(FState, *FView);
+        FTaskBar->Refresh(FState);
     }
 }
 

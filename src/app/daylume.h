@@ -17,7 +17,6 @@
 #include "taskbar/taskbar_list.h"
 
 #include <QIcon>
-#include <QImage>
 #include <QObject>
 #include <QProcessEnvironment>
 
@@ -43,10 +42,8 @@ struct TDaylumeContext {
     bool StartMinimized = false;  // "--minimized": start hidden in the tray (as the setting does)
     // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
     std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
-    // The program's pictures by resource name: icons for the window and the overlays, 16 × 16
-    // bitmaps for the thumb buttons. Unset: none.
+    // The program's icons by resource name, for the window and the overlays. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
-    std::function<QImage(const QString& name)> LoadBitmap;
     // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
     // empty: nowhere. Only the session's one Daylume may use it.
     QString StartRecordPath;
@@ -54,7 +51,7 @@ struct TDaylumeContext {
 
 // How the program comes to its end.
 enum class TEnding {
-    ByUser,       // the window's close, Exit in the tray or a thumb button: the user is there to see
+    ByUser,       // the window's close, Exit in the tray or a desktop action: the user is there to see
     FromOutside,  // a signal or the end of the desktop session: nobody may be waiting on a box
     DisplayLost,  // the display server went away: there is no screen left to show anything on
 };
@@ -89,7 +86,7 @@ public:
     // sequence is then tried again when the window is first shown.
     void Create();
     // The window is on the screen: runs the start sequence if creation did not complete it, and
-    // offers the taskbar button's thumb buttons the first time.
+    // brings the taskbar button up to date.
     void Shown();
     // The way out: the display component puts back the panel, the placement is kept and the
     // settings are written. Runs once. A settings error is shown in an error box when the user
@@ -132,11 +129,11 @@ public:
     // One line typed into the console.
     void RunConsoleLine(const QString& line);
 
-    // The modes, from the window's buttons, the tray menu, the thumb buttons and the desktop
-    // actions. Game mode raises the panel to the upper limit and gives back what it had after.
+    // The modes, from the window's buttons, the tray menu and the desktop actions. Game mode raises
+    // the panel to the upper limit and gives back what it had after.
     TModes& Modes() { return FModes; }
     const TModes& Modes() const { return FModes; }
-    // A thumb button, a desktop action or a tray command: each mode toggles, Exit closes the window.
+    // A desktop action or a tray command: each mode toggles, Exit closes the window.
     void Command(TCommand command) { FModes.Run(command); }
     // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
     // panel's brightness; the event loop runs meanwhile, and the window shows the play until it ends.
@@ -160,10 +157,10 @@ private:
     // CycleWindow
     void SetBrightCurPosition(int position) override;
     void DisplayInfo() override;
-    void QueryInfo(const QString& kwargs) override;
     void RefreshCurve() override;
-    // LimitQueries
+    // CycleWindow and LimitQueries
     void QueryInfo() override;
+    // LimitQueries
     void QueryInfoLocal() override;
     // ScriptLocationView
     void ShowLocation(const QString& latitude, const QString& longitude) override;

@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 class ConsoleOutput;
@@ -30,8 +29,6 @@ public:
     // the compositor places windows and never tells a client where (Wayland): MoveTo then does
     // nothing that lasts, and FrameGeometry's position means nothing; its size still holds.
     virtual bool KnowsPosition() const = 0;
-    // Whether the window is on the screen now (hidden in the tray or not yet shown: false).
-    virtual bool IsShown() const = 0;
     // Whether the desktop has a tray (notification area) the window can hide in and come back from.
     virtual bool HasTray() const = 0;
     // The caption, also the title of the program's message boxes and the tray icon's hint.
@@ -63,8 +60,6 @@ public:
     // While the curve preview plays: the status text, a disabled window and the busy cursor; all
     // undone with running false.
     virtual void ShowPreview(bool running) = 0;
-    // The captions of the Console, Pause, Game Mode and Exit buttons, as shown (translated).
-    virtual std::array<QString, 4> ModeButtonTexts() const = 0;
 
     // The console page's memo.
     virtual ConsoleOutput* Console() = 0;

@@ -6,7 +6,7 @@
 
 class TSysDisplay;
 
-// What the window's mode buttons, the tray menu, the thumb buttons and the desktop actions ask for.
+// What the window's mode buttons, the tray menu and the desktop actions ask for.
 enum class TCommand {
     Console,  // the console page on or off
     Pause,    // Pause mode on or off
@@ -14,8 +14,8 @@ enum class TCommand {
     Exit,     // the end of the program, as by the window's close
 };
 
-// The command of a thumb button or a desktop action by its id: 0 console, 1 pause, 2 game, 3 exit;
-// nothing for any other id.
+// The command of a desktop action by its id: 0 console, 1 pause, 2 game, 3 exit; nothing for any
+// other id.
 std::optional<TCommand> CommandForId(int id);
 
 // What the modes need of the program around them.

@@ -75,7 +75,7 @@ bool TAdjustmentCycle::CheckState(TRun run) {
             // rows are used from the next run on.
             qCInfo(lcCycle, "no sun times for today; asking the location script again");
             FState.SunTimes.clear();
-            FWindow.QueryInfo(QString());
+            FWindow.QueryInfo();
         }
     }
     BatteryStep();

@@ -4,8 +4,6 @@
 #include "core/clock.h"
 #include "curve/panel_port.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -20,7 +18,7 @@ public:
     // Refreshes the status texts and the chart.
     virtual void DisplayInfo() = 0;
     // Asks the location script for fresh data; returns when the script has answered.
-    virtual void QueryInfo(const QString& kwargs) = 0;
+    virtual void QueryInfo() = 0;
     // Asks the location script for today's curve with the coordinates known (no network); returns
     // when the script has answered.
     virtual void RefreshCurve() = 0;

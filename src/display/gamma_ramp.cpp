@@ -27,21 +27,6 @@ bool ValidChannel(int channel) {
 
 }  // namespace
 
-TGammaRamp BuildGammaRamp(const TGammaRamp& base, int gamma) {
-    const double exponent = std::clamp(gamma, 2, 44) / 10.0;
-    TGammaRamp ramp = base;
-    for (int i = 1; i < RampSize; ++i) {
-        // (i + 1) / 256 rather than i / 255: input 255 still lands on the full level, and every
-        // level above 0 stays lit even for the steepest curve.
-        const double level = std::pow((i + 1) / 256.0, exponent) * MaxLevel + 0.5;
-        const std::uint16_t value = ClampLevel(std::trunc(level));
-        ramp[i] = value;
-        ramp[RampSize + i] = value;
-        ramp[2 * RampSize + i] = value;
-    }
-    return ramp;
-}
-
 TGammaRamp BuildColorGammaRamp(const TGammaRamp& base, std::uint32_t color, int gamma) {
     // A gamma number of 0 or less has no curve (1 / 0 and 0-th powers); such a value can only come
     // from a hand-edited setting, so it is read as the flattest curve there is, 1.

@@ -36,10 +36,6 @@ public:
     void RestoreSaved() override {}
 };
 
-// The power-law ramp of a gamma number in tenths (10 is linear), limited to 2..44. Entries 1..255
-// of each colour are set; entry 0 keeps the value of base.
-TGammaRamp BuildGammaRamp(const TGammaRamp& base, int gamma);
-
 // A colour-tinted ramp: color is 0xRRGGBB, gamma a gamma number in tenths (0 or less counts as 1).
 // Entries 1..255 of each colour are set; entry 0 keeps the value of base.
 TGammaRamp BuildColorGammaRamp(const TGammaRamp& base, std::uint32_t color, int gamma);

@@ -37,8 +37,6 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
     FRequestedDC = _SysBrightness.ucDCBrightness;
     GetSysBrightnessList();
     FSysGammaRead = FGammaRamp->Read(FSysGamma);
-    FLogEnabled = false;
-    FLog.clear();
     // The battery rule of the first cycle must not wait for the first tick of the watch.
     CheckPowerSource();
 
@@ -74,11 +72,8 @@ TSysDisplay::~TSysDisplay() {
     if (FSysGammaRead) {
         FGammaRamp->RestoreSaved();
     }
-    if (FRestoreStartupValueAtExit) {
-        _SysBrightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
-        SetSysBrightness(_SysBrightness);
-    }
-    FLog.clear();
+    _SysBrightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
+    SetSysBrightness(_SysBrightness);
 }
 
 TBRIGHTNESS TSysDisplay::GetSysBrightness() {
@@ -100,17 +95,9 @@ void TSysDisplay::GetSysBrightnessList() {
     _SysBrightnessListCount = qBound(0, count, static_cast<int>(list.size()));
 }
 
-void TSysDisplay::AddLog(const char* format, int value) {
-    if (FLogEnabled) {
-        FLog.append(QString::asprintf(format, value));
-    }
-}
-
 std::uint8_t TSysDisplay::ACBrightness() {
     // Mid-fade the panel shows a level on the way; the rest of the program deals in where it goes.
-    const std::uint8_t value = Fading() ? FRequestedAC : GetSysBrightness().ucACBrightness;
-    AddLog("GetACBright = %d", value);
-    return value;
+    return Fading() ? FRequestedAC : GetSysBrightness().ucACBrightness;
 }
 
 void TSysDisplay::SetACBrightness(std::uint8_t value) {
@@ -119,7 +106,6 @@ void TSysDisplay::SetACBrightness(std::uint8_t value) {
     SetSysBrightness({DISPLAYPOLICY_AC, value, value});
     FBrightnessAC = value;
     FRequestedAC = value;
-    AddLog("SetACBright = %d", value);
 }
 
 bool TSysDisplay::Fading() const {
@@ -131,7 +117,6 @@ void TSysDisplay::FadeACBrightness(std::uint8_t value) {
     if (AlreadyShown(from, value)) {
         FBrightnessAC = value;
         FRequestedAC = value;
-        AddLog("SetACBright = %d", value);
         return;
     }
     std::vector<std::uint8_t> steps;
@@ -165,7 +150,6 @@ void TSysDisplay::FadeACBrightness(std::uint8_t value) {
     FFadeSteps = std::move(steps);
     FBrightnessAC = value;
     FRequestedAC = value;
-    AddLog("SetACBright = %d", value);
     FadeStep();
     if (!FFadeSteps.empty()) {
         FFadeTimer->start();
@@ -185,12 +169,6 @@ void TSysDisplay::FadeStep() {
     }
 }
 
-std::uint8_t TSysDisplay::DCBrightness() {
-    const std::uint8_t value = GetSysBrightness().ucDCBrightness;
-    AddLog("GetDCBright = %d", value);
-    return value;
-}
-
 bool TSysDisplay::AlreadyShown(std::uint8_t shown, std::uint8_t value) const {
     // The cycle asks for the same value every minute all night (the lower limit) and all the time on
     // battery. Where changes made outside are watched the panel's values are ours or known, so a
@@ -202,12 +180,10 @@ bool TSysDisplay::AlreadyShown(std::uint8_t shown, std::uint8_t value) const {
 void TSysDisplay::SetDCBrightness(std::uint8_t value) {
     if (AlreadyShown(GetSysBrightness().ucDCBrightness, value)) {
         FRequestedDC = value;
-        AddLog("SetDCBright = %d", value);
         return;
     }
     SetSysBrightness({DISPLAYPOLICY_DC, value, value});
     FRequestedDC = value;
-    AddLog("SetDCBright = %d", value);
 }
 
 int TSysDisplay::GetBrightnessIndex(int bright) const {
@@ -247,10 +223,6 @@ std::uint8_t TSysDisplay::BrightnessNor() const {
     return FLimits != nullptr ? FLimits->BrightnessNor : UnsetBrightnessNor;
 }
 
-int TSysDisplay::LevelsIndex() {
-    return GetBrightnessIndex(ACBrightness());
-}
-
 void TSysDisplay::SetInScreenSaver(bool value) {
     if (value == FInScreenSaver) {
         return;
@@ -258,14 +230,10 @@ void TSysDisplay::SetInScreenSaver(bool value) {
     if (value) {
         if (FBrightnessAC != FBrightnessCur) {
             FBrightnessCur = FBrightnessAC;
-            AddLog("KeepBright = %d", FBrightnessCur);
-            const std::uint8_t minimum = BrightnessMin();
-            SetACBrightness(minimum);
-            AddLog("SetBright = %d", minimum);
+            SetACBrightness(BrightnessMin());
         }
     } else if (FBrightnessCur != FBrightnessAC) {
         SetACBrightness(FBrightnessCur);
-        AddLog("RestoreBright = %d", FBrightnessCur);
     }
     FInScreenSaver = value;
     if (!value) {
@@ -351,15 +319,6 @@ void TSysDisplay::CheckPowerSource() {
             FDevice->SetOnBattery(FInBattery);
         }
     }
-}
-
-void TSysDisplay::SetGamma(std::uint16_t value) {
-    TGammaRamp ramp;
-    if (!FGammaRamp->Read(ramp)) {
-        return;
-    }
-    FGamma = static_cast<std::uint16_t>(qBound(2, int{value}, 44));
-    FGammaRamp->Write(BuildGammaRamp(ramp, value));
 }
 
 void SetColorGamma(GammaRamp& device, std::uint32_t color, int gamma) {

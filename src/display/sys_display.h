@@ -8,7 +8,6 @@
 #include "display/screen_saver_probe.h"
 
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -38,14 +37,9 @@ public:
                 std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                 QObject* owner = nullptr);
     // Stops the watch, writes back the gamma ramp read at start (when it could be read and this run
-    // changed it), and, with RestoreAtExit, the start-up AC and DC brightness.
+    // changed it), and the start-up AC and DC brightness.
     ~TSysDisplay() override;
 
-    const QStringList& Log() const { return FLog; }
-    bool LogEnabled() const { return FLogEnabled; }
-    void SetLogEnabled(bool value) { FLogEnabled = value; }
-    bool RestoreAtExit() const { return FRestoreStartupValueAtExit; }
-    void SetRestoreAtExit(bool value) { FRestoreStartupValueAtExit = value; }
     // The AC and DC brightness put back when the component goes: what the panel showed when it was
     // made, unless the program knows better (a run before this one ended with the panel still at
     // its curve, and kept what it had found).
@@ -56,13 +50,11 @@ public:
     }
     // The panel backend's name ("simulated", the sysfs device, ...).
     QString DeviceName() const { return FDevice->Name(); }
-    std::uint8_t Mode() const { return FBrightnessModee; }
-    void SetMode(std::uint8_t value) { FBrightnessModee = value; }
 
     bool InBattery() const override { return FInBattery; }
     bool InScreenSaver() const override { return FInScreenSaver; }
-    // Entering dims the panel to BrightnessMin and remembers the AC value last written in
-    // BrightnessCur; leaving puts BrightnessCur back. Nothing happens when the state stays.
+    // Entering dims the panel to BrightnessMin and remembers the AC value last written; leaving
+    // puts that value back. Nothing happens when the state stays.
     void SetInScreenSaver(bool value);
 
     // The limits are the shared state's (its BrightnessMin, BrightnessMax and BrightnessNor, which
@@ -79,8 +71,6 @@ public:
     // when it began, which is no choice of the user's and so stays out of the state and the settings.
     std::uint8_t BrightnessNor() const;
     void SetBrightnessNor(std::uint8_t value) override { FBrightnessNor = value; }
-    std::uint8_t BrightnessCur() const { return FBrightnessCur; }
-    void SetBrightnessCur(std::uint8_t value) { FBrightnessCur = value; }
 
     // Reads ask the device each time (during a fade: the value the fade goes to); writes send the
     // value with the AC or DC policy and end a fade that runs.
@@ -91,29 +81,17 @@ public:
     // With WatchOutside, a value the panel already holds is not written again (nor by
     // SetDCBrightness).
     void FadeACBrightness(std::uint8_t value) override;
-    int FadeMSecs() const { return FFadeMSecs; }
     void SetFadeMSecs(int value) { FFadeMSecs = value; }
     bool Fading() const;
 
     // Whether the watch looks for changes of the panel made outside the program (ChangedOutside).
-    bool WatchOutside() const { return FWatchOutside; }
     void SetWatchOutside(bool value);
-    // How often the watch asks the backends when no notice comes.
-    int WatchIntervalMSecs() const { return FTimer->interval(); }
-    std::uint8_t DCBrightness();
     void SetDCBrightness(std::uint8_t value) override;
-
-    // A power-law gamma ramp from a gamma number in tenths (10 is linear, limited to 2..44); the
-    // getter gives the number last applied.
-    std::uint16_t Gamma() const { return FGamma; }
-    void SetGamma(std::uint16_t value);
 
     int LevelsCount() const override { return _SysBrightnessListCount; }
     // Whether the panel's brightness can be set at all: it listed its levels when the component was
     // made. False for a panel that could not be reached, whose requests all fail.
     bool CanSetBrightness() const override { return _SysBrightnessListCount > 0; }
-    // The index of the present AC brightness in the level list (one device read).
-    int LevelsIndex();
     // The level at index; 50 outside 0 .. LevelsCount - 1.
     std::uint8_t Levels(int index) const override;
     // The first index whose level equals bright; else the index of the higher of two neighbouring
@@ -153,20 +131,17 @@ private:
     TBRIGHTNESS GetSysBrightness();
     void SetSysBrightness(const TBRIGHTNESS& value);
     void GetSysBrightnessList();
-    void AddLog(const char* format, int value);
 
     std::unique_ptr<LcdDevice> FDevice;
     std::unique_ptr<PowerSource> FPower;
     std::unique_ptr<ScreenSaverProbe> FScreenSaver;
     std::unique_ptr<GammaRamp> FGammaRamp;
 
-    bool FRestoreStartupValueAtExit = true;
     bool FInBattery = false;
     bool FInScreenSaver = false;
-    std::uint8_t FBrightnessModee = 1;
     std::uint8_t FBrightnessAC = 0;
     const TAppState* FLimits = nullptr;
-    std::uint8_t FBrightnessCur = 85;
+    std::uint8_t FBrightnessCur = 85;            // the AC value the screen saver puts back
     std::optional<std::uint8_t> FBrightnessNor;  // none: the state's
     TBRIGHTNESS _SysBrightness{};                // read at start, sent back at the end
     TBRIGHTNESSLIST _SysBrightnessList{};
@@ -181,11 +156,8 @@ private:
     int FFadeMSecs = 0;
     QTimer* FFadeTimer = nullptr;
     std::vector<std::uint8_t> FFadeSteps;  // the levels still to show, the last one the target
-    std::uint16_t FGamma = 0;
     TGammaRamp FSysGamma{};
     bool FSysGammaRead = false;
-    QStringList FLog;
-    bool FLogEnabled = false;
     bool FStandInPanel = false;
 };
 

@@ -23,10 +23,6 @@ bool TDaylumeService::Export(QDBusConnection& bus) {
     return true;
 }
 
-void TDaylumeService::SetThumbButtonHandler(TThumbButtonHandler handler) {
-    FThumbButton = std::move(handler);
-}
-
 void TDaylumeService::Show() {
     qCInfo(lcInstance, "shown for another start");
     QTimer::singleShot(0, this, [this] {
@@ -48,14 +44,6 @@ void TDaylumeService::Action(int id) {
             FAction(id);
         }
     });
-}
-
-void TDaylumeService::ThumbButton(int id) {
-    const bool taken = id >= 0 && FThumbButton && FThumbButton(static_cast<std::uint32_t>(id));
-    if (!taken) {
-        qCInfo(lcInstance, "no thumb button %d to run", id);
-        Refuse(QStringLiteral("There is no thumb button %1").arg(id));
-    }
 }
 
 void TDaylumeService::Refuse(const QString& why) {

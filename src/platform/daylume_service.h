@@ -5,7 +5,6 @@
 #include <QLatin1String>
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
 
 // The program's one object on the session bus, under the session's one name for it. Its interface,
@@ -15,9 +14,6 @@
 //  - Show() brings the window to the front: what a later start asks for when it has no action.
 //  - Action(int32 id) runs a desktop action (ActionConsole .. ActionExit): what a later start with
 //    "--action=…" asks for. Any other id gets org.freedesktop.DBus.Error.InvalidArgs.
-//  - ThumbButton(int32 id) clicks one of the taskbar's thumb buttons. Only the taskbar knows which
-//    buttons are on offer, so it hands in a handler; an id it refuses, and every id while no handler
-//    is set, gets org.freedesktop.DBus.Error.InvalidArgs.
 //
 // Every call is answered at once, before its work runs from the event loop: the exit action ends
 // the program, and the console may lead into a script that waits for input, while the caller waits
@@ -37,10 +33,6 @@ public:
     static constexpr int ActionGame = 2;
     static constexpr int ActionExit = 3;
 
-    // Takes a thumb button's id; false when there is no such button on offer. Runs inside the call,
-    // so it should only take note and leave the work to the event loop.
-    using TThumbButtonHandler = std::function<bool(std::uint32_t iId)>;
-
     // show and action run from the event loop, after the caller has its answer; action gets one of
     // the ids above.
     TDaylumeService(std::function<void()> show, std::function<void(int id)> action, QObject* parent = nullptr);
@@ -50,18 +42,13 @@ public:
     // leaves the connection when it is destroyed.
     bool Export(QDBusConnection& bus);
 
-    // The taskbar's say over which thumb buttons exist; an empty handler takes none.
-    void SetThumbButtonHandler(TThumbButtonHandler handler);
-
 public Q_SLOTS:
     void Show();
     void Action(int id);
-    void ThumbButton(int id);
 
 private:
     void Refuse(const QString& why);
 
     std::function<void()> FShow;
     std::function<void(int)> FAction;
-    TThumbButtonHandler FThumbButton;
 };

@@ -68,10 +68,7 @@ QString CallNumber(double value) {
     return QString::asprintf("%6.3f", value);
 }
 
-QString QueryInfoCallText(const TAppState& state, const QString& kwargs) {
-    if (!kwargs.isEmpty()) {
-        return QStringLiteral("QueryInfo(") + kwargs + QLatin1Char(')');
-    }
+QString QueryInfoCallText(const TAppState& state) {
     return QStringLiteral("QueryInfo(lat=%1, long=%2, interval=%3, min=%4, max=%5, proxy=%6)")
         .arg(CallNumber(state.Geo.lat), CallNumber(state.Geo.long_), QString::number(state.CheckInterval),
              QString::number(state.BrightnessMin), QString::number(state.BrightnessMax), state.ProxyServer);
@@ -87,11 +84,11 @@ QString QueryInfoLocalCallText(const TAppState& state) {
 TLocationQuery::TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy)
     : FPython(python), FState(state), FProxy(proxy) {}
 
-void TLocationQuery::QueryInfo(const QString& kwargs) {
+void TLocationQuery::QueryInfo() {
     if (FPython == nullptr || FPython->Module() == nullptr) {
         return;
     }
-    if (FState.ManualLocation && kwargs.isEmpty()) {
+    if (FState.ManualLocation) {
         QueryInfoLocal();
         return;
     }
@@ -101,7 +98,7 @@ void TLocationQuery::QueryInfo(const QString& kwargs) {
             FState.ProxyServer = PythonStringLiteral(*proxy);
         }
     }
-    FPython->Run(QueryInfoCallText(FState, kwargs));
+    FPython->Run(QueryInfoCallText(FState));
 }
 
 void TLocationQuery::QueryInfoLocal() {

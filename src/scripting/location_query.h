@@ -26,7 +26,7 @@ QString PythonStringLiteral(const QString& text);
 QString CallNumber(double value);
 
 // The two calls of the location script, with the state's coordinates, interval and limits.
-QString QueryInfoCallText(const TAppState& state, const QString& kwargs);
+QString QueryInfoCallText(const TAppState& state);
 QString QueryInfoLocalCallText(const TAppState& state);
 
 // The location query: runs the script's QueryInfo in the interpreter, which answers through
@@ -36,12 +36,11 @@ class TLocationQuery {
 public:
     TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy);
 
-    // The full query: with empty kwargs the script gets the last known coordinates, the interval,
-    // the limits and the system proxy (state.ProxyServer, "None" unless state.AutoProxy finds
-    // one); otherwise "QueryInfo(" + kwargs + ")" is run as it stands. While state.ManualLocation
-    // is set, empty kwargs run the local query instead: a location the user chose is not looked up
-    // again, and ProxyServer keeps its value.
-    void QueryInfo(const QString& kwargs = QString());
+    // The full query: the script gets the last known coordinates, the interval, the limits and the
+    // system proxy (state.ProxyServer, "None" unless state.AutoProxy finds one). While
+    // state.ManualLocation is set, the local query runs instead: a location the user chose is not
+    // looked up again, and ProxyServer keeps its value.
+    void QueryInfo();
     // The script is to use the coordinates as they are; no proxy is looked up or passed. When the
     // script hands back the coordinates it was given without a place text, the place text known
     // for them is kept.

@@ -32,8 +32,8 @@ bool IsProgressState(std::uint32_t tbpFlags) {
 }  // namespace
 
 TSessionBusTaskbarList::TSessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
-                                               TDaylumeService* service, QObject* parent)
-    : QObject(parent), FBus(sessionBus), FWindow(std::move(window)), FService(service), FSent(ClearedEntry()) {
+                                               QObject* parent)
+    : QObject(parent), FBus(sessionBus), FWindow(std::move(window)), FSent(ClearedEntry()) {
     FUpdateTimer.setSingleShot(true);
     FUpdateTimer.setInterval(0);
     connect(&FUpdateTimer, &QTimer::timeout, this, [this] {
@@ -42,16 +42,9 @@ TSessionBusTaskbarList::TSessionBusTaskbarList(const QDBusConnection& sessionBus
             SendUpdate(entry);
         }
     });
-    if (FService) {
-        FService->SetThumbButtonHandler([this](std::uint32_t iId) { return TakeThumbButton(iId); });
-    }
 }
 
 TSessionBusTaskbarList::~TSessionBusTaskbarList() {
-    // The service outlives the taskbar: clicks from now on find no button.
-    if (FService) {
-        FService->SetThumbButtonHandler({});
-    }
     // A dock may keep the last word of a program that is gone.
     const QVariantMap cleared = ClearedEntry();
     if (FSent != cleared) {
@@ -63,57 +56,39 @@ bool TSessionBusTaskbarList::Available() const {
     return FBus.isConnected();
 }
 
-void TSessionBusTaskbarList::SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) {
-    FOnThumbButtonClick = std::move(handler);
+bool TSessionBusTaskbarList::HrInit() {
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::HrInit() {
-    return S_OK;
-}
-
-HRESULT TSessionBusTaskbarList::SetProgressValue(HWND, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+bool TSessionBusTaskbarList::SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) {
     FCompleted = ullCompleted;
     FTotal = ullTotal;
     ScheduleUpdate();
-    return S_OK;
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::SetProgressState(HWND, std::uint32_t tbpFlags) {
+bool TSessionBusTaskbarList::SetProgressState(std::uint32_t tbpFlags) {
     if (!IsProgressState(tbpFlags)) {
         qCInfo(lcTaskbar) << "Taskbar: no progress state" << tbpFlags;
-        return E_INVALIDARG;
+        return false;
     }
     FProgressState = tbpFlags;
     ScheduleUpdate();
-    return S_OK;
+    return true;
 }
 
-HRESULT TSessionBusTaskbarList::ThumbBarAddButtons(HWND, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
-    if (!FButtonIds.empty()) {
-        return E_INVALIDARG;  // the first set stays
-    }
-    if (cButtons == 0 || cButtons > MaxThumbButtons || pButton == nullptr) {
-        qCInfo(lcTaskbar) << "Taskbar: refused a set of" << cButtons << "thumb buttons";
-        return E_INVALIDARG;
-    }
-    for (std::uint32_t i = 0; i < cButtons; ++i) {
-        FButtonIds.push_back(pButton[i].iId);
-    }
-    return S_OK;
-}
-
-HRESULT TSessionBusTaskbarList::SetOverlayIcon(HWND, const HICON& hIcon, const QString&) {
+bool TSessionBusTaskbarList::SetOverlayIcon(const QIcon& hIcon, const QString&) {
     if (!FWindow.SetIcon) {
-        return E_NOTIMPL;
+        return false;
     }
     // Every refresh of the taskbar button lands here; the window manager needs to hear only of changes.
     if (FOverlaySet && hIcon.cacheKey() == FOverlayKey) {
-        return S_OK;
+        return true;
     }
     FOverlaySet = true;
     FOverlayKey = hIcon.cacheKey();
     FWindow.SetIcon(OverlaidIcon(FWindow.Icon, hIcon));
-    return S_OK;
+    return true;
 }
 
 QVariantMap TSessionBusTaskbarList::LauncherEntry() const {
@@ -141,21 +116,4 @@ void TSessionBusTaskbarList::SendUpdate(const QVariantMap& properties) {
     }
     qCDebug(lcTaskbar) << "Taskbar: launcher entry" << properties;
     FSent = properties;
-}
-
-bool TSessionBusTaskbarList::TakeThumbButton(std::uint32_t iId) {
-    if (std::find(FButtonIds.begin(), FButtonIds.end(), iId) == FButtonIds.end()) {
-        return false;
-    }
-    // The caller has its answer before the button runs: Exit ends the program, and the console
-    // button may lead into a script that waits for input.
-    QMetaObject::invokeMethod(
-        this,
-        [this, iId] {
-            if (FOnThumbButtonClick) {
-                FOnThumbButtonClick(iId);
-            }
-        },
-        Qt::QueuedConnection);
-    return true;
 }

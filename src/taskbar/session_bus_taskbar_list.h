@@ -1,19 +1,16 @@
 #pragma once
 
-#include "platform/daylume_service.h"
 #include "taskbar/taskbar_list.h"
 
 #include <QDBusConnection>
 #include <QIcon>
 #include <QLatin1String>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 // What the taskbar needs from the window it serves: the window's own icon, under the overlay, and
 // a way to show another icon as the window's (the window's setWindowIcon).
@@ -26,9 +23,7 @@ struct TTaskbarWindow {
 // - the progress goes out as the launcher entry's Update signal (com.canonical.Unity.LauncherEntry,
 //   which KDE Plasma, Ubuntu Dock and Plank show) for application://daylume.desktop, from
 //   LauncherEntryPath, with "progress" (0 .. 1), "progress-visible", "urgent" and "count-visible";
-// - the overlay is laid onto the window's icon, which is shown as the window's instead;
-// - the thumb buttons' clicks come in as ThumbButton calls on the program's TDaylumeService, which
-//   asks this taskbar whether the button is on offer.
+// - the overlay is laid onto the window's icon, which is shown as the window's instead.
 //
 // The launcher entry has a fill, whether it is shown and an urgent flag, so the progress states
 // become:
@@ -50,29 +45,19 @@ class TSessionBusTaskbarList final : public QObject, public TaskbarList {
 public:
     static constexpr QLatin1String LauncherEntryPath{"/com/daylume/LauncherEntry"};
     static constexpr QLatin1String AppUri{"application://daylume.desktop"};
-    // The most buttons a taskbar button carries.
-    static constexpr std::uint32_t MaxThumbButtons = 7;
 
-    // service: where the thumb buttons' clicks come in, for as long as this taskbar lives; none means
-    // no clicks.
-    TSessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, TDaylumeService* service = nullptr,
-                           QObject* parent = nullptr);
+    TSessionBusTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window, QObject* parent = nullptr);
     ~TSessionBusTaskbarList() override;
 
     // The session bus is there.
     bool Available() const override;
-    // Clicks come from TDaylumeService::ThumbButton, for the ids of the buttons on offer.
-    void SetOnThumbButtonClick(std::function<void(std::uint32_t iId)> handler) override;
 
-    HRESULT HrInit() override;
-    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override;
-    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override;
-    // Only the ids count: the desktop file names the actions and gives their pictures, so the
-    // tips and the image list (ThumbBarSetImageList, E_NOTIMPL) stay with the program.
-    HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override;
-    // E_NOTIMPL when the window gave no way to set its icon. The same icon again (by
-    // QIcon::cacheKey) leaves the window alone. The description has nowhere to go.
-    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override;
+    bool HrInit() override;
+    bool SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) override;
+    bool SetProgressState(std::uint32_t tbpFlags) override;
+    // False when the window gave no way to set its icon. The same icon again (by QIcon::cacheKey)
+    // leaves the window alone. The description has nowhere to go.
+    bool SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) override;
 
     // The properties the launcher entry shows now.
     QVariantMap LauncherEntry() const;
@@ -80,13 +65,10 @@ public:
 private:
     void ScheduleUpdate();
     void SendUpdate(const QVariantMap& properties);
-    bool TakeThumbButton(std::uint32_t iId);
 
     QDBusConnection FBus;
     TTaskbarWindow FWindow;
-    QPointer<TDaylumeService> FService;
     QTimer FUpdateTimer;
-    std::function<void(std::uint32_t iId)> FOnThumbButtonClick;
 
     std::uint32_t FProgressState = TBPF_NOPROGRESS;
     std::uint64_t FCompleted = 0;
@@ -95,6 +77,4 @@ private:
 
     bool FOverlaySet = false;
     qint64 FOverlayKey = 0;
-
-    std::vector<std::uint32_t> FButtonIds;  // the set on offer; empty until then
 };

@@ -2,11 +2,12 @@
 
 #include "taskbar/taskbar_log.h"
 
-std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
-                                               TDaylumeService* service) {
+#include <QDBusError>
+
+std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window) {
     if (!sessionBus.isConnected()) {
         qCInfo(lcTaskbar) << "Taskbar: no session bus -" << sessionBus.lastError().message();
         return std::make_unique<TUnavailableTaskbarList>();
     }
-    return std::make_unique<TSessionBusTaskbarList>(sessionBus, std::move(window), service);
+    return std::make_unique<TSessionBusTaskbarList>(sessionBus, std::move(window));
 }

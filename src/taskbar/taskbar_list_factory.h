@@ -7,7 +7,6 @@
 
 #include <memory>
 
-// The one place that picks this session's taskbar: the session bus's launcher entry, with the thumb
-// buttons' clicks coming in through service, when the bus is connected, else none at all.
-std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window,
-                                               TDaylumeService* service);
+// The one place that picks this session's taskbar: the session bus's launcher entry when the bus is
+// connected, else none at all.
+std::unique_ptr<TaskbarList> CreateTaskbarList(const QDBusConnection& sessionBus, TTaskbarWindow window);

@@ -10,21 +10,7 @@ TWin7TaskBar::TWin7TaskBar(QObject* owner, std::unique_ptr<TaskbarList> taskbar4
         qCInfo(lcTaskbar) << "Taskbar: none in this session; the taskbar button stays as it is";
         return;
     }
-    // What the window procedure does with a thumb button's notification.
-    FTaskbar4->SetOnThumbButtonClick([this](std::uint32_t iId) {
-        SetThumbButtonIndex(iId);
-        Click();
-    });
     HrInit();
-    ThumbBarSetImageList(owner, &FThumbImages);
-}
-
-TWin7TaskBar::~TWin7TaskBar() {
-    ThumbButtons.clear();
-    if (FTaskbar4) {
-        // A click still on its way must not reach a component that is gone.
-        FTaskbar4->SetOnThumbButtonClick({});
-    }
 }
 
 void TWin7TaskBar::LoadOverlay(const QString& name, const std::function<QIcon(const QString& name)>& loadIcon) {
@@ -35,34 +21,18 @@ void TWin7TaskBar::LoadOverlay(const QString& name, const std::function<QIcon(co
     FOverlayName = name;
 }
 
-void TWin7TaskBar::Click() {
-    // A copy: the handler may assign another one, or end the window and this component with it.
-    const TClickEvent onClick = FOnClick;
-    if (onClick) {
-        onClick(*this);
-    }
+bool TWin7TaskBar::HrInit() {
+    return FIsWin7 && FTaskbar4->HrInit();
 }
 
-HRESULT TWin7TaskBar::HrInit() {
-    return FIsWin7 ? FTaskbar4->HrInit() : E_FAIL;
+bool TWin7TaskBar::SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) {
+    return FIsWin7 && FTaskbar4->SetProgressValue(ullCompleted, ullTotal);
 }
 
-HRESULT TWin7TaskBar::SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) {
-    return FIsWin7 ? FTaskbar4->SetProgressValue(hwnd, ullCompleted, ullTotal) : E_FAIL;
+bool TWin7TaskBar::SetProgressState(std::uint32_t tbpFlags) {
+    return FIsWin7 && FTaskbar4->SetProgressState(tbpFlags);
 }
 
-HRESULT TWin7TaskBar::SetProgressState(HWND hwnd, std::uint32_t tbpFlags) {
-    return FIsWin7 ? FTaskbar4->SetProgressState(hwnd, tbpFlags) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) {
-    return FIsWin7 ? FTaskbar4->ThumbBarAddButtons(hwnd, cButtons, pButton) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) {
-    return FIsWin7 ? FTaskbar4->ThumbBarSetImageList(hwnd, himl) : E_FAIL;
-}
-
-HRESULT TWin7TaskBar::SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) {
-    return FIsWin7 ? FTaskbar4->SetOverlayIcon(hwnd, hIcon, pszDescription) : E_FAIL;
+bool TWin7TaskBar::SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) {
+    return FIsWin7 && FTaskbar4->SetOverlayIcon(hIcon, pszDescription);
 }

@@ -101,10 +101,6 @@ bool TMainForm::KnowsPosition() const {
     return !OnWayland();
 }
 
-bool TMainForm::IsShown() const {
-    return isVisible();
-}
-
 bool TMainForm::HasTray() const {
     return FTray->HoldsWindow();
 }
@@ -204,10 +200,6 @@ void TMainForm::ShowPanelNotice() {
     const QString notice = FApp.PanelNotice();
     FStatusBar->ShowNotice(notice);
     FTray->SetHint(FTrayTitle, notice);
-}
-
-std::array<QString, 4> TMainForm::ModeButtonTexts() const {
-    return {FUi->btnConsoleInfo->text(), FUi->btnPauseMode->text(), FUi->btnGameMode->text(), FUi->btnExit->text()};
 }
 
 ConsoleOutput* TMainForm::Console() {

@@ -36,7 +36,6 @@ public:
     void MoveTo(int left, int top) override;
     QRect FrameGeometry() const override;
     bool KnowsPosition() const override;
-    bool IsShown() const override;
     bool HasTray() const override;
     void SetTitle(const QString& title) override;
     void SetWindowIcon(const QIcon& icon) override;
@@ -49,7 +48,6 @@ public:
     void UpdateChart() override;
     void ShowModes(bool console, bool pause, bool game) override;
     void ShowPreview(bool running) override;
-    std::array<QString, 4> ModeButtonTexts() const override;
     ConsoleOutput* Console() override;
     QString AskForLine() override;
     void EndLineInput() override;

@@ -106,13 +106,13 @@ TEST_F(DaylumeTest, PauseAndGameTogetherThenGameOff) {
     EXPECT_FALSE(view->game);
 }
 
-TEST_F(DaylumeTest, ThumbButtonsToggleTheModesAndEndTheProgram) {
+TEST_F(DaylumeTest, DesktopActionsToggleTheModesAndEndTheProgram) {
     Create();
     app->Command(TCommand::Console);
     EXPECT_TRUE(view->console);
     app->Command(TCommand::Console);
     EXPECT_FALSE(view->console);
-    EXPECT_FALSE(CommandForId(7));  // not a button: nothing happens
+    EXPECT_FALSE(CommandForId(7));  // not an action: nothing happens
     EXPECT_FALSE(view->console || view->pause || view->game);
     EXPECT_EQ(view->closeRequests, 0);
     app->Command(TCommand::Exit);
@@ -203,7 +203,7 @@ TEST_F(DaylumeTest, WhereTheWindowCannotKnowItsPlaceTheStoredPlaceIsNeitherAppli
 }
 
 TEST_F(DaylumeTest, OnceTheWindowIsGoneTheCommandsStillArriveSafely) {
-    // A desktop action or a thumb button can reach the program while its window is going.
+    // A desktop action can reach the program while its window is going.
     Create();
     app->Destroy();
     app->SetView(nullptr);
@@ -287,10 +287,10 @@ TEST_F(DaylumeTest, TheTaskbarButtonFollowsTheDayAndTheModesWhileTheWindowIsHidd
     struct TRecordingTaskbar final : public TaskbarList {
         explicit TRecordingTaskbar(std::vector<std::uint32_t>& states) : States(states) {}
         bool Available() const override { return true; }
-        HRESULT HrInit() override { return S_OK; }
-        HRESULT SetProgressState(HWND, std::uint32_t flags) override {
+        bool HrInit() override { return true; }
+        bool SetProgressState(std::uint32_t flags) override {
             States.push_back(flags);
-            return S_OK;
+            return true;
         }
         std::vector<std::uint32_t>& States;
     };

@@ -19,7 +19,6 @@ public:
     void MoveTo(int left, int top) override { frame.moveTo(left, top); }
     QRect FrameGeometry() const override { return frame; }
     bool KnowsPosition() const override { return knowsPosition; }
-    bool IsShown() const override { return shown; }
     bool HasTray() const override { return tray; }
     void SetTitle(const QString& value) override { title = value; }
     void SetWindowIcon(const QIcon&) override {}
@@ -74,7 +73,6 @@ public:
         previewing = running;
         previewShows.push_back(running);
     }
-    std::array<QString, 4> ModeButtonTexts() const override { return {}; }
 
     ConsoleOutput* Console() override { return &consoleLines; }
     QString AskForLine() override { return {}; }

@@ -207,7 +207,6 @@ TEST_F(AdjustmentCycle, TableWithoutTodayIsEmptiedAndQueriedOnce) {
     window.onQuery = [this] { state.SunTimes = {Row(Today)}; };
     EXPECT_FALSE(cycle.CheckState(false));
     EXPECT_EQ(window.queries, 1);
-    EXPECT_TRUE(window.lastKwargs.isEmpty());
     EXPECT_TRUE(AcWrites().empty());  // the new rows count from the next run on
 
     EXPECT_TRUE(cycle.CheckState(false));

@@ -17,7 +17,7 @@ std::uint16_t Entry(const TGammaRamp& ramp, int channel, int i) {
     return ramp[channel * 256 + i];
 }
 
-// Every entry 7, except entry 0 of each colour, which the builders must leave alone.
+// Every entry 7, except entry 0 of each colour, which the builder must leave alone.
 TGammaRamp Base() {
     TGammaRamp base;
     base.fill(7);
@@ -37,45 +37,10 @@ TGammaRamp Jagged() {
     return ramp;
 }
 
-TEST(GammaRampTest, PowerLawLevels) {
-    struct Row {
-        int gamma;
-        int entry;
-        std::uint16_t level;
-    };
-    const std::vector<Row> rows = {
-        {10, 1, 512},     {10, 127, 32768}, {10, 254, 65279}, {10, 255, 65535},
-        {22, 64, 3212},   {22, 127, 14263}, {1, 1, 24833},  // below the range: read as 2
-        {100, 127, 3104},                                   // above the range: read as 44
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "gamma " << row.gamma << ", entry " << row.entry);
-        const TGammaRamp ramp = BuildGammaRamp(Base(), row.gamma);
-        for (int channel : {Red, Green, Blue}) {
-            EXPECT_EQ(Entry(ramp, channel, row.entry), row.level) << "channel " << channel;
-        }
-    }
-}
-
-TEST(GammaRampTest, EveryPowerLawRisesToTheFullLevel) {
-    for (int gamma = 2; gamma <= 44; ++gamma) {
-        SCOPED_TRACE(testing::Message() << "gamma " << gamma);
-        const TGammaRamp ramp = BuildGammaRamp(Base(), gamma);
-        for (int channel : {Red, Green, Blue}) {
-            EXPECT_EQ(Entry(ramp, channel, 255), 65535) << "channel " << channel;
-            for (int i = 2; i < 256; ++i) {
-                ASSERT_GE(Entry(ramp, channel, i), Entry(ramp, channel, i - 1))
-                    << "channel " << channel << " entry " << i;
-            }
-        }
-    }
-}
-
 TEST(GammaRampTest, EntryZeroComesFromTheBase) {
     const TGammaRamp base = Base();
-    for (const TGammaRamp& ramp :
-         {BuildGammaRamp(base, 2), BuildGammaRamp(base, 44), BuildColorGammaRamp(base, 0xFFB96E, 22),
-          BuildColorGammaRamp(base, 0x000000, 10), BuildColorGammaRamp(base, 0xFFFFFF, 0)}) {
+    for (const TGammaRamp& ramp : {BuildColorGammaRamp(base, 0xFFB96E, 22), BuildColorGammaRamp(base, 0x000000, 10),
+                                   BuildColorGammaRamp(base, 0xFFFFFF, 0)}) {
         EXPECT_EQ(Entry(ramp, Red, 0), 111);
         EXPECT_EQ(Entry(ramp, Green, 0), 222);
         EXPECT_EQ(Entry(ramp, Blue, 0), 333);

@@ -171,9 +171,9 @@ TEST_F(SysDisplayFactoryTest, OnAnXDisplayGammaIsSetAndTheFormerRampPutBack) {
 
     std::unique_ptr<TSysDisplay> display = CreateSysDisplay(Environment());
     ASSERT_NE(display, nullptr);
-    display->SetGamma(22);
+    SetColorGamma(display->GammaDevice(), 0xFFB96E, 22);
     // The new ramp is built from the one the screen had, not from a linear or an empty one.
-    const TGammaRamp applied = BuildGammaRamp(before, 22);
+    const TGammaRamp applied = BuildColorGammaRamp(before, 0xFFB96E, 22);
     ASSERT_NE(applied, before);
     EXPECT_TRUE(CrtcRampBecomes(FDisplay, FCrtc, applied));
 
@@ -194,10 +194,9 @@ TEST_F(SysDisplayFactoryTest, OnAWaylandSessionGammaLeavesTheXServerAlone) {
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
     std::unique_ptr<TSysDisplay> display = CreateSysDisplay(environment);
     ASSERT_NE(display, nullptr);
-    display->SetGamma(22);
+    SetColorGamma(display->GammaDevice(), 0xFFB96E, 22);
     TGammaRamp ramp{};
     EXPECT_FALSE(display->GammaDevice().Read(ramp));
-    EXPECT_EQ(display->Gamma(), 0);
     EXPECT_EQ(ReadCrtcRamp(FDisplay, FCrtc), before);
 
     display.reset();
@@ -234,7 +233,7 @@ int LoseTheServerUnderTheComponent(const QProcessEnvironment& environment, Priva
         display->CheckSystemState();
     }
     QTest::qWait(200);
-    display->SetGamma(22);
+    SetColorGamma(display->GammaDevice(), 0xFFB96E, 22);
     display->CheckSystemState();
 
     // A notifier left listening to the dead socket would have work on every pass of the loop.

@@ -55,42 +55,41 @@ TEST_F(SysDisplayTest, CreationReadsThePanelAndSetsTheDefaults) {
     EXPECT_EQ(lcd.requests,
               (std::vector<FakeLcdDevice::Request>{FakeLcdDevice::Request::Query, FakeLcdDevice::Request::Levels}));
     EXPECT_EQ(display->LevelsCount(), 11);
-    EXPECT_TRUE(display->RestoreAtExit());
-    EXPECT_EQ(display->Mode(), 1);
     EXPECT_EQ(display->BrightnessMin(), 25);
     EXPECT_EQ(display->BrightnessMax(), 85);
-    EXPECT_EQ(display->BrightnessCur(), 85);
     EXPECT_EQ(display->BrightnessNor(), 0);
     EXPECT_FALSE(display->InBattery());
     EXPECT_FALSE(display->InScreenSaver());
-    EXPECT_FALSE(display->LogEnabled());
-    EXPECT_TRUE(display->Log().isEmpty());
 }
 
 TEST_F(SysDisplayTest, PanelThatCannotBeReachedReadsZeroAndHasNoLevels) {
     lcd.fail = true;
     Create();
-    display->SetLogEnabled(true);
     EXPECT_EQ(display->LevelsCount(), 0);
     EXPECT_EQ(display->ACBrightness(), 0);
-    EXPECT_EQ(display->DCBrightness(), 0);
-    display->SetACBrightness(40);  // still remembered and logged
-    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("GetACBright = 0"), QStringLiteral("GetDCBright = 0"),
-                                           QStringLiteral("SetACBright = 40")}));
+    EXPECT_EQ(display->StartupBrightness().ucACBrightness, 0);
+    EXPECT_EQ(display->StartupBrightness().ucDCBrightness, 0);
+    lcd.sent.clear();
+    display->SetACBrightness(40);  // sent all the same, and remembered
+    EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 40, 40}}));
+    screenSaver.running = true;
+    Poll();
+    screenSaver.running = false;
+    Poll();
+    EXPECT_EQ(lcd.sent.back(), (TBRIGHTNESS{1, 40, 40})) << "the value the screen saver puts back";
 }
 
 TEST_F(SysDisplayTest, BrightnessIsSentUnchangedWithItsPolicy) {
     Create();
-    display->SetLogEnabled(true);
     display->SetACBrightness(37);
     display->SetDCBrightness(250);
     EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 37, 37}, {2, 250, 250}}));
     lcd.requests.clear();
     EXPECT_EQ(display->ACBrightness(), 37);
     EXPECT_EQ(display->ACBrightness(), 37);
-    EXPECT_EQ(lcd.requests.size(), 2u);  // every read asks the panel
-    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("SetACBright = 37"), QStringLiteral("SetDCBright = 250"),
-                                           QStringLiteral("GetACBright = 37"), QStringLiteral("GetACBright = 37")}));
+    // Every read asks the panel.
+    EXPECT_EQ(lcd.requests,
+              (std::vector<FakeLcdDevice::Request>{FakeLcdDevice::Request::Query, FakeLcdDevice::Request::Query}));
 }
 
 TEST_F(SysDisplayTest, LevelIndexes) {
@@ -120,22 +119,15 @@ TEST_F(SysDisplayTest, LevelsOutsideTheListAreFifty) {
     Create({});
     EXPECT_EQ(display->Levels(0), 50);
     EXPECT_EQ(display->Levels(-1), 50);
-    Create({10, 20, 40, 70});
-    lcd.ac = 45;
-    EXPECT_EQ(display->LevelsIndex(), 3);  // between 40 and 70: the higher one
 }
 
 TEST_F(SysDisplayTest, DestructionRestoresStartupBrightnessAndGamma) {
     struct Case {
-        bool restoreAtExit;
         bool gammaReadable;
-        std::vector<TBRIGHTNESS> sentAfterwards;
         int gammaRestores;
     };
     const Case cases[] = {
-        {true, true, {{3, 60, 40}}, 1},
-        {false, true, {}, 1},
-        {true, false, {{3, 60, 40}}, 0},  // a ramp never read is never written back
+        {true, 1}, {false, 0},  // a ramp never read is never written back
     };
     for (const Case& c : cases) {
         lcd.ac = 60;
@@ -145,17 +137,15 @@ TEST_F(SysDisplayTest, DestructionRestoresStartupBrightnessAndGamma) {
         Create();
         display->SetACBrightness(20);
         display->SetDCBrightness(10);
-        display->SetRestoreAtExit(c.restoreAtExit);
         lcd.sent.clear();
         display.reset();
-        EXPECT_EQ(lcd.sent, c.sentAfterwards);
+        EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{3, 60, 40}}));
         EXPECT_EQ(ramp.restores, c.gammaRestores);
     }
 }
 
 TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     Create();
-    display->SetLogEnabled(true);
     LowerLimit(15);
     display->SetACBrightness(60);  // the value last written, with BrightnessCur still 85
     lcd.sent.clear();
@@ -163,7 +153,6 @@ TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     screenSaver.running = true;
     Poll();
     EXPECT_TRUE(display->InScreenSaver());
-    EXPECT_EQ(display->BrightnessCur(), 60);
     Poll();  // a second poll that finds it running changes nothing
     EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}}));
 
@@ -171,9 +160,6 @@ TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     Poll();
     EXPECT_FALSE(display->InScreenSaver());
     EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}, {1, 60, 60}}));
-    EXPECT_EQ(display->Log(), (QStringList{QStringLiteral("SetACBright = 60"), QStringLiteral("KeepBright = 60"),
-                                           QStringLiteral("SetACBright = 15"), QStringLiteral("SetBright = 15"),
-                                           QStringLiteral("SetACBright = 60"), QStringLiteral("RestoreBright = 60")}));
 }
 
 // The state's limits are read when they are needed: one changed after they were handed over
@@ -269,22 +255,14 @@ TEST_F(SysDisplayTest, SteadyPollsAskThePanelNothing) {
 }
 
 TEST_F(SysDisplayTest, GammaBuildsOnThePresentRamp) {
-    Create();
-    display->SetGamma(10);
+    SetColorGamma(ramp, 0xFFB96E, 22);
     ASSERT_EQ(ramp.writes.size(), 1u);
     EXPECT_EQ(ramp.writes[0][0], 1234);  // entry 0 keeps what was read
-    EXPECT_EQ(ramp.writes[0][127], 32768);
-    EXPECT_EQ(display->Gamma(), 10);
-
-    SetColorGamma(ramp, 0xFFB96E, 22);
-    ASSERT_EQ(ramp.writes.size(), 2u);
-    EXPECT_EQ(ramp.writes[1][0], 1234);
-    EXPECT_EQ(ramp.writes[1][50], 16430);
+    EXPECT_EQ(ramp.writes[0][50], 16430);
 
     ramp.readable = false;
-    display->SetGamma(22);
     SetColorGamma(ramp, 0xFFB96E, 22);
-    EXPECT_EQ(ramp.writes.size(), 2u);
+    EXPECT_EQ(ramp.writes.size(), 1u);
 }
 
 }  // namespace
@@ -377,13 +355,13 @@ TEST_F(SysDisplayTest, ChangeMadeOutsideIsToldOnce) {
     LowerLimit(15);
     screenSaver.running = true;
     Poll();
-    EXPECT_EQ(display->BrightnessCur(), 45);
 
     // Not while we dim for the screen saver or fade, nor when the watch is off.
     lcd.outsidePolls = 0;
     Poll();
     screenSaver.running = false;
     Poll();  // leaves the screen saver; the restore is ours
+    EXPECT_EQ(lcd.sent.back(), (TBRIGHTNESS{DISPLAYPOLICY_AC, 45, 45})) << "the user's value, not ours";
     display->SetFadeMSecs(400);
     display->FadeACBrightness(5);
     Poll();
@@ -451,7 +429,15 @@ TEST_F(SysDisplayTest, NoticesReplaceTheQuickPoll) {
         lcd.notifies = c.panel;
         Create();
         display->SetWatchOutside(c.watchOutside);
-        EXPECT_EQ(display->WatchIntervalMSecs() > 1000, c.slow);
+        // The quick poll asks the power source four times a second; the slow one only every few
+        // seconds.
+        const int asked = power.questions;
+        if (c.slow) {
+            QTest::qWait(400);  // more than one quick period
+            EXPECT_EQ(power.questions, asked);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return power.questions > asked; }, 2000));
+        }
     }
 
     power.notifies = screenSaver.notifies = lcd.notifies = true;

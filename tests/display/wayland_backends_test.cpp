@@ -265,9 +265,9 @@ TEST(WaylandConnectionTest, TheFactoryPicksTheCompositorsBackendsInAWaylandSessi
         EXPECT_TRUE(WaitFor([&] { return display->InScreenSaver(); }));
     }
 
-    display->SetGamma(22);
+    SetColorGamma(display->GammaDevice(), 0xFFB96E, 22);
     ASSERT_TRUE(WaitFor([&] { return !compositor.Tables(0).empty(); }));
-    const TGammaRamp built = BuildGammaRamp(Linear(), 22);
+    const TGammaRamp built = BuildColorGammaRamp(Linear(), 0xFFB96E, 22);
     EXPECT_EQ(compositor.Tables(0).front(), std::vector<std::uint16_t>(built.begin(), built.end()));
 
     display.reset();

@@ -106,7 +106,8 @@ TEST_F(XRandrGammaRampTest, ReadAfterWriteGivesWhatWasWritten) {
         return;
     }
     TXRandrGammaRamp gamma(FDisplay);
-    for (const TGammaRamp& written : {BuildColorGammaRamp(Base(), 0xFFB96E, 22), BuildGammaRamp(Base(), 10)}) {
+    for (const TGammaRamp& written :
+         {BuildColorGammaRamp(Base(), 0xFFB96E, 22), BuildColorGammaRamp(Base(), 0xFFFFFF, 10)}) {
         ASSERT_TRUE(gamma.Write(written));
         TGammaRamp read{};
         ASSERT_TRUE(gamma.Read(read));
@@ -130,7 +131,7 @@ TEST_F(XRandrGammaRampTest, RestoreSavedPutsBackTheRampOfCreation) {
     TGammaRamp original{};
     ASSERT_TRUE(gamma.Read(original));
     EXPECT_EQ(original, before);
-    ASSERT_TRUE(gamma.Write(BuildGammaRamp(Base(), 30)));
+    ASSERT_TRUE(gamma.Write(BuildColorGammaRamp(Base(), 0xFFB96E, 30)));
     gamma.RestoreSaved();
 
     // A second backend reads what the server holds, not anything remembered by the first.

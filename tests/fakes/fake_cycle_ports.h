@@ -12,9 +12,8 @@ class FakeCycleWindow final : public CycleWindow {
 public:
     void SetBrightCurPosition(int position) override { positions.push_back(position); }
     void DisplayInfo() override { ++displayInfoCalls; }
-    void QueryInfo(const QString& kwargs) override {
+    void QueryInfo() override {
         ++queries;
-        lastKwargs = kwargs;
         if (onQuery) {
             onQuery();
         }
@@ -32,6 +31,5 @@ public:
     int queries = 0;
     int refreshes = 0;
     std::function<void()> onRefresh;
-    QString lastKwargs;
     std::function<void()> onQuery;
 };

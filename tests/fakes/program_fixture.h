@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
-// The parts the program is made of, as tests hand them in: a fake panel (levels 0, 10, ..., 100,
-// the panel's own start-up values never put back; a stand-in for a missing backlight with
-// standInPanel), a clock standing at 10:02 on 21 June 2024, no proxy, no taskbar, no logind, and
-// the settings in a temporary file. Tests reach the fakes and the state directly.
+// The parts the program is made of, as tests hand them in: a fake panel (levels 0, 10, ..., 100; a
+// stand-in for a missing backlight with standInPanel), a clock standing at 10:02 on 21 June 2024, no
+// proxy, no taskbar, no logind, and the settings in a temporary file. Tests reach the fakes and the
+// state directly.
 class TProgramFixture {
 public:
     class TNoProxy final : public ProxySource {
@@ -43,7 +43,6 @@ public:
             auto display = std::make_unique<TSysDisplay>(
                 std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
                 std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-            display->SetRestoreAtExit(false);
             display->SetStandInPanel(standInPanel);
             return display;
         };

@@ -66,7 +66,7 @@ TEST_F(DaylumeServiceTest, AnswersAtOnceAndRunsTheWorkFromTheEventLoop) {
     EXPECT_EQ(FActions.back(), 2);
 }
 
-TEST_F(DaylumeServiceTest, RefusesActionsAndThumbButtonsThatDoNotExist) {
+TEST_F(DaylumeServiceTest, RefusesActionsThatDoNotExist) {
     ASSERT_TRUE(FService->Export(FRunningBus));
     TDaylumeInterface running(FRunningBus.baseService(), TDaylumeService::ObjectPath, FCallerBus);
     const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
@@ -74,18 +74,6 @@ TEST_F(DaylumeServiceTest, RefusesActionsAndThumbButtonsThatDoNotExist) {
     for (int id : {-1, 4}) {
         EXPECT_EQ(Answer(running.Action(id)).error().name(), invalidArgs) << id;
     }
-    // No taskbar has said which buttons there are.
-    EXPECT_EQ(Answer(running.ThumbButton(1)).error().name(), invalidArgs);
-
-    std::vector<std::uint32_t> asked;
-    FService->SetThumbButtonHandler([&](std::uint32_t iId) {
-        asked.push_back(iId);
-        return iId == 2;
-    });
-    EXPECT_FALSE(Answer(running.ThumbButton(2)).isError());
-    EXPECT_EQ(Answer(running.ThumbButton(1)).error().name(), invalidArgs);
-    EXPECT_EQ(Answer(running.ThumbButton(-1)).error().name(), invalidArgs);
-    EXPECT_EQ(asked, std::vector<std::uint32_t>({2, 1}));
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(FActions.empty());

@@ -44,7 +44,7 @@ TEST_P(CallTextTest, BuildsTheScriptCall) {
     state.CheckInterval = GetParam().interval;
     state.BrightnessMin = 15;
     state.BrightnessMax = 85;
-    EXPECT_EQ(QueryInfoCallText(state, {}), QString::fromUtf8(GetParam().full));
+    EXPECT_EQ(QueryInfoCallText(state), QString::fromUtf8(GetParam().full));
     EXPECT_EQ(QueryInfoLocalCallText(state), QString::fromUtf8(GetParam().local));
 }
 
@@ -60,12 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                                "QueryInfo(lat= 0.000, long= 0.000, interval=60, min=15, max=85, proxy=None)",
                                "QueryInfo(ip=\"local\", lat= 0.000, long= 0.000, interval=60, min=15, max=85)"}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return info.param.name; });
-
-TEST(CallTextTest, GivenArgumentsAreCalledAsTheyStand) {
-    TAppState state;
-    EXPECT_EQ(QueryInfoCallText(state, QStringLiteral("ip=\"local\", lat=1")),
-              QStringLiteral("QueryInfo(ip=\"local\", lat=1)"));
-}
 
 // Clears the proxy variables of the environment for its lifetime and puts back what they held.
 class TProxyEnvironment {
@@ -191,9 +185,9 @@ protected:
         state.BrightnessMin = 15;
         state.BrightnessMax = 85;
     }
-    QStringList Query(const QString& kwargs = {}) {
+    QStringList Query() {
         console.Clear();
-        query.QueryInfo(kwargs);
+        query.QueryInfo();
         return console.Lines();
     }
 
@@ -300,7 +294,9 @@ TEST_F(AnsweringLocationQueryTest, ThePlaceKeepsItsNameUntilItsCoordinatesMove) 
 }
 
 TEST_F(LocationQueryTest, AFailingScriptPrintsItsTracebackAndTheQueryReturns) {
-    const QStringList lines = Query(QStringLiteral("nonsense=1, **{'x': 1/0}"));
+    Run(QStringLiteral("def QueryInfo(**kwargs):\n    1/0\n"));
+    const QStringList lines = Query();
+    Run(QStringLiteral("from geoapi import QueryInfo"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("ZeroDivisionError: division by zero"));
 }

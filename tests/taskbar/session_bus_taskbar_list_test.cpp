@@ -5,15 +5,12 @@
 #include "taskbar/taskbar_state.h"
 #include "taskbar/win7_taskbar.h"
 
-#include "daylume_interface.h"
 #include "fakes/private_bus_test.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingReply>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -78,8 +75,7 @@ QVariantMap Properties(const QDBusMessage& update) {
 const QString MarkerPath = QStringLiteral("/marker");
 const QString MarkerInterface = QStringLiteral("org.daylume.Test");
 
-// A session bus of the test's own: one connection for the taskbar and the program's object, one for
-// the dock and the callers of the thumb buttons.
+// A session bus of the test's own: one connection for the taskbar, one for the dock.
 class SessionBusTaskbarTest : public PrivateBusTest {
 protected:
     void SetUpOnBus() override {
@@ -87,7 +83,6 @@ protected:
         FDockBus = Connect(QStringLiteral("dock"));
         ASSERT_TRUE(FTaskbarBus.isConnected());
         ASSERT_TRUE(FDockBus.isConnected());
-        ASSERT_TRUE(FService.Export(FTaskbarBus));
         ASSERT_TRUE(FDockBus.connect(QString(), QString(), LauncherEntryInterface, QStringLiteral("Update"), &FDock,
                                      SLOT(OnUpdate(QDBusMessage))));
         ASSERT_TRUE(FDockBus.connect(QString(), MarkerPath, MarkerInterface, QStringLiteral("Marker"), &FDock,
@@ -111,23 +106,14 @@ protected:
     }
 
     void CreateTaskBar() {
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, CreateTaskbarList(FTaskbarBus, {}, &FService));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FOwner, CreateTaskbarList(FTaskbarBus, {}));
         ASSERT_TRUE(FTaskBar->IsWindows7());
-    }
-
-    // Calls the program's ThumbButton from the outside, and waits for the answer.
-    QDBusMessage PressAction(int id) {
-        TDaylumeInterface program(FTaskbarBus.baseService(), TDaylumeService::ObjectPath, FDockBus);
-        QDBusPendingReply<> pending = program.ThumbButton(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, WaitMs));
-        return pending.reply();
     }
 
     QDBusConnection FTaskbarBus{QString()};
     QDBusConnection FDockBus{QString()};
     DockReceiver FDock;
-    TDaylumeService FService{{}, {}};  // outlives the taskbar, as the program's does
-    QObject FWindow;
+    QObject FOwner;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
 };
 
@@ -136,7 +122,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     TAppState state;
     state.CurveIndex = 12;
     state.CurveValues.assign(48, 40);
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FDock.Updates.size() == 1; }, WaitMs));
 
     const QDBusMessage& first = FDock.Updates[0];
@@ -152,7 +138,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     EXPECT_EQ(Properties(first).value(QStringLiteral("progress")).metaType(), QMetaType::fromType<double>());
 
     // A repaint that changes nothing sends nothing.
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     QCoreApplication::processEvents();
     SettleWithDock();
     EXPECT_EQ(FDock.Updates.size(), 1u);
@@ -160,7 +146,7 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     // Game mode at the next slot changes state and value together: one update.
     state.GameMode = true;
     state.CurveIndex = 24;
-    UpdateTaskbarState(FTaskBar.get(), &FWindow, state, ColourIcon);
+    UpdateTaskbarState(FTaskBar.get(), state, ColourIcon);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FDock.Updates.size() >= 2; }, WaitMs));
     SettleWithDock();
     ASSERT_EQ(FDock.Updates.size(), 2u);
@@ -173,38 +159,13 @@ TEST_F(SessionBusTaskbarTest, TheDockHearsEachChangeOnceAndTheClearingAtTheEnd) 
     EXPECT_FALSE(Properties(FDock.Updates[2]).value(QStringLiteral("urgent")).toBool());
 }
 
-TEST_F(SessionBusTaskbarTest, ADesktopActionRunsTheThumbButtonOnOffer) {
-    CreateTaskBar();
-    std::vector<int> dispatched;
-    TThumbButtonSource source;
-    source.WindowVisible = true;
-    source.Dispatcher = [&](int index) { dispatched.push_back(index); };
-
-    // Nothing is on offer before the first paint.
-    EXPECT_EQ(PressAction(1).errorName(), u"org.freedesktop.DBus.Error.InvalidArgs");
-
-    AddThumbButtons(FTaskBar.get(), &FWindow, source);
-    const QDBusMessage reply = PressAction(1);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatched.empty(); }, WaitMs));
-    EXPECT_EQ(dispatched, std::vector<int>({1}));
-    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 1u);
-
-    for (int id : {4, -1}) {
-        EXPECT_EQ(PressAction(id).errorName(), u"org.freedesktop.DBus.Error.InvalidArgs") << id;
-    }
-    SettleWithDock();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dispatched, std::vector<int>({1}));
-}
-
 TEST(TaskbarListFactoryTest, NoSessionBusMeansNoTaskbar) {
     const QDBusConnection none(QStringLiteral("daylume-no-bus"));
     ASSERT_FALSE(none.isConnected());
-    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {}, nullptr);
+    std::unique_ptr<TaskbarList> taskbar = CreateTaskbarList(none, {});
     EXPECT_FALSE(taskbar->Available());
-    QObject window;
-    TWin7TaskBar taskBar(&window, std::move(taskbar));
+    QObject owner;
+    TWin7TaskBar taskBar(&owner, std::move(taskbar));
     EXPECT_FALSE(taskBar.IsWindows7());
 }
 
@@ -224,8 +185,8 @@ class LauncherEntryTest : public ::testing::TestWithParam<TEntryCase> {};
 TEST_P(LauncherEntryTest, ShowsWhatTheStateAndValueSay) {
     const TEntryCase& row = GetParam();
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    EXPECT_EQ(taskbar.SetProgressState(nullptr, row.ProgressState), S_OK);
-    EXPECT_EQ(taskbar.SetProgressValue(nullptr, row.Completed, row.Total), S_OK);
+    EXPECT_TRUE(taskbar.SetProgressState(row.ProgressState));
+    EXPECT_TRUE(taskbar.SetProgressValue(row.Completed, row.Total));
     const QVariantMap entry = taskbar.LauncherEntry();
     EXPECT_DOUBLE_EQ(entry.value(QStringLiteral("progress")).toDouble(), row.Progress);
     EXPECT_EQ(entry.value(QStringLiteral("progress-visible")).toBool(), row.Visible);
@@ -250,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SessionBusTaskbarListTest, AnUnknownProgressStateChangesNothing) {
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    taskbar.SetProgressState(nullptr, TBPF_ERROR);
-    taskbar.SetProgressValue(nullptr, 1, 2);
+    taskbar.SetProgressState(TBPF_ERROR);
+    taskbar.SetProgressValue(1, 2);
     const QVariantMap before = taskbar.LauncherEntry();
-    EXPECT_EQ(taskbar.SetProgressState(nullptr, TBPF_ERROR | TBPF_PAUSED), E_INVALIDARG);
+    EXPECT_FALSE(taskbar.SetProgressState(TBPF_ERROR | TBPF_PAUSED));
     EXPECT_EQ(taskbar.LauncherEntry(), before);
 }
 
@@ -263,7 +224,7 @@ TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     TSessionBusTaskbarList taskbar(QDBusConnection(QStringLiteral("daylume-no-bus")), window);
 
     const QIcon badge = ColourIcon(Qt::blue);
-    EXPECT_EQ(taskbar.SetOverlayIcon(nullptr, badge, QStringLiteral("Overlay State")), S_OK);
+    EXPECT_TRUE(taskbar.SetOverlayIcon(badge, QStringLiteral("Overlay State")));
     ASSERT_EQ(shown.size(), 1u);
     const QImage drawn = Draw(shown[0], 32);
     EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red));
@@ -273,16 +234,16 @@ TEST(SessionBusTaskbarListTest, TheOverlayIsLaidOnTheWindowIconOncePerIcon) {
     EXPECT_EQ(drawn.pixelColor(31, 31), QColor(Qt::blue));
 
     // Every repaint hands over the same icon: the window is left alone.
-    taskbar.SetOverlayIcon(nullptr, badge, QStringLiteral("Overlay State"));
+    taskbar.SetOverlayIcon(badge, QStringLiteral("Overlay State"));
     EXPECT_EQ(shown.size(), 1u);
 
     // No overlay: the window's own icon again.
-    taskbar.SetOverlayIcon(nullptr, QIcon(), QString());
+    taskbar.SetOverlayIcon(QIcon(), QString());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(Draw(shown[1], 32).pixelColor(31, 31), QColor(Qt::red));
 
     TSessionBusTaskbarList iconless(QDBusConnection(QStringLiteral("daylume-no-bus")), {});
-    EXPECT_EQ(iconless.SetOverlayIcon(nullptr, badge, QString()), E_NOTIMPL);
+    EXPECT_FALSE(iconless.SetOverlayIcon(badge, QString())) << "no way to show it";
 }
 
 }  // namespace

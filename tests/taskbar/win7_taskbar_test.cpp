@@ -37,45 +37,28 @@ QIcon NamedIcon(const QString& name) {
 // A taskbar that writes down every call, answers each with Answer, and keeps what it was handed.
 class RecordingTaskbarList final : public TaskbarList {
 public:
-    static constexpr HRESULT Answer = 0x17;
-
     explicit RecordingTaskbarList(bool available) : FAvailable(available) {}
 
     bool Available() const override { return FAvailable; }
-    void SetOnThumbButtonClick(std::function<void(std::uint32_t)> handler) override {
-        OnThumbButtonClick = std::move(handler);
-    }
 
-    HRESULT HrInit() override { return Record(QStringLiteral("HrInit()")); }
-    HRESULT SetProgressValue(HWND hwnd, std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
-        return Record(QStringLiteral("SetProgressValue(%1, %2, %3)").arg(Name(hwnd)).arg(ullCompleted).arg(ullTotal));
+    bool HrInit() override { return Record(QStringLiteral("HrInit()")); }
+    bool SetProgressValue(std::uint64_t ullCompleted, std::uint64_t ullTotal) override {
+        return Record(QStringLiteral("SetProgressValue(%1, %2)").arg(ullCompleted).arg(ullTotal));
     }
-    HRESULT SetProgressState(HWND hwnd, std::uint32_t tbpFlags) override {
-        return Record(QStringLiteral("SetProgressState(%1, %2)").arg(Name(hwnd)).arg(tbpFlags));
+    bool SetProgressState(std::uint32_t tbpFlags) override {
+        return Record(QStringLiteral("SetProgressState(%1)").arg(tbpFlags));
     }
-    HRESULT ThumbBarAddButtons(HWND hwnd, std::uint32_t cButtons, const THUMBBUTTON* pButton) override {
-        Buttons.assign(pButton, pButton + cButtons);
-        return Record(QStringLiteral("ThumbBarAddButtons(%1, %2)").arg(Name(hwnd)).arg(cButtons));
-    }
-    HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST himl) override {
-        Images = himl;
-        return Record(QStringLiteral("ThumbBarSetImageList(%1)").arg(Name(hwnd)));
-    }
-    HRESULT SetOverlayIcon(HWND hwnd, const HICON& hIcon, const QString& pszDescription) override {
+    bool SetOverlayIcon(const QIcon& hIcon, const QString& pszDescription) override {
         Overlay = hIcon;
-        return Record(QStringLiteral("SetOverlayIcon(%1, %2, %3)").arg(Name(hwnd), hIcon.name(), pszDescription));
+        return Record(QStringLiteral("SetOverlayIcon(%1, %2)").arg(hIcon.name(), pszDescription));
     }
 
+    bool Answer = true;
     QStringList Calls;
-    std::vector<THUMBBUTTON> Buttons;
-    HIMAGELIST Images = nullptr;
     QIcon Overlay;
-    std::function<void(std::uint32_t)> OnThumbButtonClick;
 
 private:
-    static QString Name(HWND hwnd) { return hwnd != nullptr ? hwnd->objectName() : QStringLiteral("null"); }
-
-    HRESULT Record(const QString& call) {
+    bool Record(const QString& call) {
         Calls << call;
         return Answer;
     }
@@ -83,75 +66,54 @@ private:
     bool FAvailable;
 };
 
-// The main window and the component over a recording taskbar.
+// The component, owned by a stand-in for the program's taskbar upkeep, over a recording taskbar.
 class Win7TaskBarTest : public ::testing::Test {
 protected:
-    void SetUp() override { FWindow.setObjectName(QStringLiteral("main")); }
-
     void Create(bool available) {
         auto taskbar = std::make_unique<RecordingTaskbarList>(available);
         FTaskbar = taskbar.get();
-        FTaskBar = std::make_unique<TWin7TaskBar>(&FWindow, std::move(taskbar));
+        FTaskBar = std::make_unique<TWin7TaskBar>(&FOwner, std::move(taskbar));
     }
 
     void UpdateState() {
-        UpdateTaskbarState(FTaskBar.get(), &FWindow, FState, [this](const QString& name) {
+        UpdateTaskbarState(FTaskBar.get(), FState, [this](const QString& name) {
             ++FIconLoads;
             return NamedIcon(name);
         });
     }
 
-    TThumbButtonSource Source() {
-        TThumbButtonSource source;
-        source.WindowVisible = true;
-        source.Tips = {QStringLiteral("Console"), QStringLiteral("Pause"), QStringLiteral("Game Mode"),
-                       QStringLiteral("Exit")};
-        source.LoadBitmap = [this](const QString& name) {
-            FBitmapsAskedFor << name;
-            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(FBitmapsAskedFor.size() * 50, 0, 0));
-            return image;
-        };
-        source.Dispatcher = [this](int index) { FDispatched.push_back(index); };
-        return source;
-    }
-
-    QObject FWindow;
+    QObject FOwner;
     TAppState FState;
     RecordingTaskbarList* FTaskbar = nullptr;
     std::unique_ptr<TWin7TaskBar> FTaskBar;
     int FIconLoads = 0;
-    QStringList FBitmapsAskedFor;
-    std::vector<int> FDispatched;
 };
 
-TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbarAndHandsItTheImageList) {
+TEST_F(Win7TaskBarTest, CreationInitialisesTheTaskbar) {
     Create(true);
     EXPECT_TRUE(FTaskBar->IsWindows7());
-    EXPECT_EQ(FTaskBar->parent(), &FWindow);
-    EXPECT_EQ(FTaskbar->Calls, QStringList({"HrInit()", "ThumbBarSetImageList(main)"}));
-    EXPECT_EQ(FTaskbar->Images, &FTaskBar->ThumbImages());
+    EXPECT_EQ(FTaskBar->parent(), &FOwner);
+    EXPECT_EQ(FTaskbar->Calls, QStringList({"HrInit()"}));
 }
 
 TEST_F(Win7TaskBarTest, WithoutTaskbarNothingIsCalledAndTheComponentIsDisabled) {
     Create(false);
     EXPECT_FALSE(FTaskBar->IsWindows7());
 
-    // The window's operations run all the same, and change nothing.
+    // The window's operation runs all the same, and changes nothing.
     FState.CurveValues.assign(48, 50);
     UpdateState();
-    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
     EXPECT_TRUE(FTaskbar->Calls.isEmpty()) << FTaskbar->Calls.join(u'\n').toStdString();
     EXPECT_EQ(FTaskBar->Overlay().name(), u"Overlay_Sun");
 
-    TWin7TaskBar none(&FWindow, nullptr);
+    TWin7TaskBar none(&FOwner, nullptr);
     EXPECT_FALSE(none.IsWindows7());
-    EXPECT_EQ(none.HrInit(), E_FAIL);
+    EXPECT_FALSE(none.HrInit());
 }
 
 struct TOperation {
     const char* Label;
-    std::function<HRESULT(TWin7TaskBar&, HWND window)> Call;
+    std::function<bool(TWin7TaskBar&)> Call;
     const char* Recorded;
 };
 
@@ -161,40 +123,31 @@ TEST_P(Win7TaskBarOperationTest, ReachesTheTaskbarOrFailsWithoutOne) {
     const TOperation& operation = GetParam();
 
     Create(true);
-    FTaskbar->Calls.clear();
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), RecordingTaskbarList::Answer);
-    EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        FTaskbar->Calls.clear();
+        FTaskbar->Answer = answer;
+        EXPECT_EQ(operation.Call(*FTaskBar), answer) << "the taskbar's own answer";
+        EXPECT_EQ(FTaskbar->Calls, QStringList(QString::fromLatin1(operation.Recorded)));
+    }
 
     Create(false);
-    EXPECT_EQ(operation.Call(*FTaskBar, &FWindow), static_cast<HRESULT>(0x80004005u));
+    EXPECT_FALSE(operation.Call(*FTaskBar));
     EXPECT_TRUE(FTaskbar->Calls.isEmpty());
 }
 
-const THUMBBUTTON SomeButton = [] {
-    THUMBBUTTON button;
-    button.iId = 5;
-    return button;
-}();
-
 INSTANTIATE_TEST_SUITE_P(
     Operations, Win7TaskBarOperationTest,
-    ::testing::Values(
-        TOperation{"HrInit", [](TWin7TaskBar& t, HWND) { return t.HrInit(); }, "HrInit()"},
-        TOperation{"SetProgressValue", [](TWin7TaskBar& t, HWND w) { return t.SetProgressValue(w, 1ULL << 40, 48); },
-                   "SetProgressValue(main, 1099511627776, 48)"},
-        TOperation{"SetProgressState", [](TWin7TaskBar& t, HWND w) { return t.SetProgressState(w, TBPF_PAUSED); },
-                   "SetProgressState(main, 8)"},
-        TOperation{"ThumbBarAddButtons",
-                   [](TWin7TaskBar& t, HWND w) { return t.ThumbBarAddButtons(w, 1, &SomeButton); },
-                   "ThumbBarAddButtons(main, 1)"},
-        TOperation{"ThumbBarSetImageList",
-                   [](TWin7TaskBar& t, HWND w) { return t.ThumbBarSetImageList(w, &t.ThumbImages()); },
-                   "ThumbBarSetImageList(main)"},
-        TOperation{"SetOverlayIcon",
-                   [](TWin7TaskBar& t, HWND w) {
-                       return t.SetOverlayIcon(w, NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
-                   },
-                   "SetOverlayIcon(main, badge, why)"}),
+    ::testing::Values(TOperation{"HrInit", [](TWin7TaskBar& t) { return t.HrInit(); }, "HrInit()"},
+                      TOperation{"SetProgressValue", [](TWin7TaskBar& t) { return t.SetProgressValue(1ULL << 40, 48); },
+                                 "SetProgressValue(1099511627776, 48)"},
+                      TOperation{"SetProgressState", [](TWin7TaskBar& t) { return t.SetProgressState(TBPF_PAUSED); },
+                                 "SetProgressState(8)"},
+                      TOperation{"SetOverlayIcon",
+                                 [](TWin7TaskBar& t) {
+                                     return t.SetOverlayIcon(NamedIcon(QStringLiteral("badge")), QStringLiteral("why"));
+                                 },
+                                 "SetOverlayIcon(badge, why)"}),
     [](const ::testing::TestParamInfo<TOperation>& info) { return info.param.Label; });
 
 struct TStateCase {
@@ -222,9 +175,9 @@ TEST_P(UpdateTaskbarStateTest, SetsProgressStateValueAndOverlay) {
     UpdateState();
 
     EXPECT_EQ(FTaskbar->Calls, QStringList({
-                                   QStringLiteral("SetProgressState(main, %1)").arg(row.ProgressState),
-                                   QStringLiteral("SetProgressValue(main, %1, %2)").arg(row.Completed).arg(row.Slots),
-                                   QStringLiteral("SetOverlayIcon(main, %1, Overlay State)").arg(row.Overlay),
+                                   QStringLiteral("SetProgressState(%1)").arg(row.ProgressState),
+                                   QStringLiteral("SetProgressValue(%1, %2)").arg(row.Completed).arg(row.Slots),
+                                   QStringLiteral("SetOverlayIcon(%1, Overlay State)").arg(row.Overlay),
                                }));
     EXPECT_EQ(FTaskBar->Overlay().name(), QLatin1String(row.Overlay));
 }
@@ -258,87 +211,7 @@ TEST_F(Win7TaskBarTest, LoadsAnOverlayOnlyWhenTheModeShownChanges) {
     EXPECT_EQ(FIconLoads, 2);
     EXPECT_EQ(FTaskbar->Overlay.name(), u"Overlay_PauseMode");
 
-    UpdateTaskbarState(nullptr, &FWindow, FState, NamedIcon);  // no component: nothing to do
-}
-
-TEST_F(Win7TaskBarTest, AddThumbButtonsOffersTheFourButtonsWithTheirPictures) {
-    Create(true);
-    FTaskbar->Calls.clear();
-    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
-
-    EXPECT_EQ(FTaskbar->Calls, QStringList({"ThumbBarSetImageList(main)", "ThumbBarAddButtons(main, 4)"}));
-    EXPECT_EQ(FBitmapsAskedFor, QStringList({"ConsoleView", "PauseMode", "GameMode", "Exit"}));
-    const TImageList& images = FTaskBar->ThumbImages();
-    ASSERT_EQ(images.Count(), 4);
-    EXPECT_EQ(FTaskbar->Images, &images);
-    EXPECT_EQ(images.Image(2).pixelColor(8, 8), QColor(150, 0, 0));  // the third picture asked for
-
-    const char16_t* tips[] = {u"Console", u"Pause", u"Game Mode", u"Exit"};
-    ASSERT_EQ(FTaskbar->Buttons.size(), 4u);
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        const THUMBBUTTON& button = FTaskbar->Buttons[i];
-        EXPECT_EQ(button.dwMask, 13u);
-        EXPECT_EQ(button.iId, i);
-        EXPECT_EQ(button.iBitmap, i);
-        EXPECT_TRUE(button.hIcon.isNull());
-        EXPECT_EQ(QString::fromUtf16(button.szTip), QString::fromUtf16(tips[i]));
-        EXPECT_EQ(button.dwFlags, 0u);
-    }
-
-    // The same set again at the next paint, pictures first, as the taskbar keeps the first one.
-    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
-    EXPECT_EQ(FTaskbar->Calls.size(), 4);
-    EXPECT_EQ(images.Count(), 4);
-}
-
-TEST_F(Win7TaskBarTest, AddThumbButtonsCutsLongTipsWithoutSplittingACharacter) {
-    Create(true);
-    TThumbButtonSource source = Source();
-    source.Tips[0] = QString(300, u'x');
-    source.Tips[1] = QString(258, u'x') + QStringLiteral("\U0001F31E");  // the sun: two UTF-16 units
-    AddThumbButtons(FTaskBar.get(), &FWindow, source);
-
-    ASSERT_EQ(FTaskbar->Buttons.size(), 4u);
-    EXPECT_EQ(QString::fromUtf16(FTaskbar->Buttons[0].szTip), QString(259, u'x'));
-    EXPECT_EQ(QString::fromUtf16(FTaskbar->Buttons[1].szTip), QString(258, u'x'));
-}
-
-TEST_F(Win7TaskBarTest, AHiddenWindowOffersNoButtons) {
-    Create(true);
-    FTaskbar->Calls.clear();
-    TThumbButtonSource source = Source();
-    source.WindowVisible = false;
-    AddThumbButtons(FTaskBar.get(), &FWindow, source);
-    EXPECT_TRUE(FTaskbar->Calls.isEmpty());
-    EXPECT_FALSE(FTaskBar->OnClick());
-}
-
-TEST_F(Win7TaskBarTest, AClickReachesTheDispatcherAssignedAtTheFirstOffer) {
-    Create(true);
-    ASSERT_TRUE(FTaskbar->OnThumbButtonClick);
-    FTaskbar->OnThumbButtonClick(1);  // before any offer: nobody listens yet
-    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 1u);
-    EXPECT_TRUE(FDispatched.empty());
-
-    AddThumbButtons(FTaskBar.get(), &FWindow, Source());
-    TThumbButtonSource later = Source();
-    std::vector<int> laterDispatched;
-    later.Dispatcher = [&](int index) { laterDispatched.push_back(index); };
-    AddThumbButtons(FTaskBar.get(), &FWindow, later);
-
-    FTaskbar->OnThumbButtonClick(2);
-    FTaskbar->OnThumbButtonClick(3);
-    EXPECT_EQ(FTaskBar->ThumbButtonIndex(), 3u);
-    EXPECT_EQ(FDispatched, std::vector<int>({2, 3}));
-    EXPECT_TRUE(laterDispatched.empty());
-}
-
-TEST_F(Win7TaskBarTest, TheClickMayEndTheComponent) {
-    Create(true);
-    FTaskBar->SetOnClick([this](TWin7TaskBar&) { FTaskBar.reset(); });
-    const std::function<void(std::uint32_t)> click = FTaskbar->OnThumbButtonClick;
-    click(3);
-    EXPECT_EQ(FTaskBar, nullptr);
+    UpdateTaskbarState(nullptr, FState, NamedIcon);  // no component: nothing to do
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
     lcd.ac = 40;
     Create();
     form->miPauseModeClick();
-    app->Command(TCommand::Game);  // Game, as the thumb button does
+    app->Command(TCommand::Game);  // Game, as the desktop action does
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
@@ -87,7 +87,7 @@ TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
     EXPECT_TRUE(state.PauseMode);
 }
 
-TEST_F(MainFormTest, ConsoleModeShowsThePageFromButtonMenuAndThumbButton) {
+TEST_F(MainFormTest, ConsoleModeShowsThePageFromButtonMenuAndDesktopAction) {
     Create();
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
     app->Command(TCommand::Console);
@@ -97,7 +97,7 @@ TEST_F(MainFormTest, ConsoleModeShowsThePageFromButtonMenuAndThumbButton) {
     Control<QPushButton>("btnConsoleInfo")->click();
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
     EXPECT_FALSE(Control<QAction>("miConsoleInfo")->isChecked());
-    EXPECT_FALSE(CommandForId(7));  // not a button: nothing happens
+    EXPECT_FALSE(CommandForId(7));  // not an action: nothing happens
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
     state.CurveValues.assign(12, 90);
     bool stillOpen = false;
     QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
-        app->Command(TCommand::Exit);  // Exit from the taskbar while the curve plays
+        app->Command(TCommand::Exit);  // Exit from the desktop action while the curve plays
         stillOpen = form->isVisible();
     });
     form->btnIntervalPreviewClick();
