@@ -186,7 +186,7 @@ QPixmap ResourcePixmap(const QString& name, int size, qreal devicePixelRatio) {
     if (size < 1 || !(devicePixelRatio > 0)) {
         return {};
     }
-    // The taskbar asks for its button pictures at every refresh of its button: render each once.
+    // A picture asked for again at the same size is rendered once.
     const QString key = QStringLiteral("daylume:%1:%2:%3").arg(name.toLower()).arg(size).arg(devicePixelRatio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap)) {
