@@ -42,6 +42,7 @@ public:
     int GetBrightnessIndex(int) const override { return -1; }
     void SetBrightnessNor(std::uint8_t) override {}
     std::uint8_t ACBrightness() override { return FAC; }
+    std::uint8_t LastACBrightness() const override { return FAC; }
     void SetACBrightness(std::uint8_t value) override {
         FAC = value;
         ++FWrites;

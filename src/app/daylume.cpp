@@ -7,6 +7,7 @@
 #include "core/minute_timer.h"
 #include "core/translation.h"
 #include "curve/manual_offset.h"
+#include "curve/screen_saver_dimming.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
 #include "scripting/python.h"
@@ -81,7 +82,8 @@ void TDaylume::Create() {
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
-            connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverEnded, this, &TDaylume::CatchUp);
+            FDimming = std::make_unique<TScreenSaverDimming>(FState, *FSysDisplay);
+            connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverChanged, this, &TDaylume::ScreenSaverChanged);
             FStartRecord.Adopt(*FSysDisplay);
             FModes.SetDisplay(FSysDisplay.get());
         }
@@ -187,6 +189,7 @@ void TDaylume::Destroy(TEnding ending) {
     FScripts.Panel = nullptr;
     // Puts back the gamma ramp and the brightness found at start.
     FModes.SetDisplay(nullptr);
+    FDimming.reset();
     const bool hadDisplay = FSysDisplay != nullptr;
     FSysDisplay.reset();
     if (hadDisplay) {
@@ -281,6 +284,15 @@ void TDaylume::PreviewFinished() {
         FView->ShowPreview(false);
     }
     FCloseGate->Release();
+}
+
+void TDaylume::ScreenSaverChanged(bool running) {
+    if (running) {
+        FDimming->Started();
+    } else {
+        FDimming->Ended();
+        CatchUp();
+    }
 }
 
 void TDaylume::Tick() {

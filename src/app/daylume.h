@@ -26,6 +26,7 @@
 
 class TCloseGate;
 class TMinuteTimer;
+class TScreenSaverDimming;
 class TPython;
 class TSysDisplay;
 
@@ -179,6 +180,9 @@ private:
     // The day's curve has been replaced: the user's difference to the old one no longer applies.
     void CurveReplaced();
     void ChangedOutside(int shown, int requested, bool battery);
+    // The screen saver began or ended: the panel is dimmed or given back, and at the end the curve
+    // applies what it asks for now.
+    void ScreenSaverChanged(bool running);
     // Brings the taskbar button up to date with the modes and the day's place on the curve.
     void RefreshTaskbar();
     QString AskForLine();
@@ -192,6 +196,7 @@ private:
     TMinuteTimer* FTimer = nullptr;
     std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
+    std::unique_ptr<TScreenSaverDimming> FDimming;
     // What the script functions work on, from the start sequence until the destructor detaches them.
     TScriptContext FScripts{FState, this};
     std::unique_ptr<TAdjustmentCycle> FCycle;

@@ -13,8 +13,8 @@ class PanelPort {
 public:
     virtual ~PanelPort() = default;
 
-    // Whether the screen saver runs; the panel is held dimmed to the lower limit meanwhile. False
-    // where the screen saver cannot be watched.
+    // Whether the screen saver runs; the panel is held dimmed to the lower limit meanwhile
+    // (TScreenSaverDimming). False where the screen saver cannot be watched.
     virtual bool InScreenSaver() const = 0;
     // Whether the machine runs on battery, where the panel shows its DC value. Where the power
     // source cannot be asked, it stays what it was: false, mains, from the start.
@@ -35,6 +35,9 @@ public:
     // The mains (AC) brightness, read from the device at each call (percent; during a fade, the
     // value the fade goes to; 0 when the panel cannot be read).
     virtual std::uint8_t ACBrightness() = 0;
+    // The mains brightness the program last gave the panel (where a fade goes), or the one set by
+    // hand that the watch last saw; the device is not asked.
+    virtual std::uint8_t LastACBrightness() const = 0;
     // Sets the mains brightness at once; a fade that runs ends.
     virtual void SetACBrightness(std::uint8_t value) = 0;
     // Sets the mains brightness through the levels in between, over the display's fade time; a

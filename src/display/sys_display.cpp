@@ -227,18 +227,8 @@ void TSysDisplay::SetInScreenSaver(bool value) {
     if (value == FInScreenSaver) {
         return;
     }
-    if (value) {
-        if (FBrightnessAC != FBrightnessCur) {
-            FBrightnessCur = FBrightnessAC;
-            SetACBrightness(BrightnessMin());
-        }
-    } else if (FBrightnessCur != FBrightnessAC) {
-        SetACBrightness(FBrightnessCur);
-    }
     FInScreenSaver = value;
-    if (!value) {
-        Q_EMIT ScreenSaverEnded();
-    }
+    Q_EMIT ScreenSaverChanged(value);
 }
 
 void TSysDisplay::SetWatchOutside(bool value) {

@@ -53,16 +53,17 @@ public:
 
     bool InBattery() const override { return FInBattery; }
     bool InScreenSaver() const override { return FInScreenSaver; }
-    // Entering dims the panel to BrightnessMin and remembers the AC value last written; leaving
-    // puts that value back. Nothing happens when the state stays.
+    // Whether the screen saver runs, as the watch finds it (or as someone who knows sooner says);
+    // a change is told by ScreenSaverChanged. Nothing happens when the state stays.
     void SetInScreenSaver(bool value);
+    std::uint8_t LastACBrightness() const override { return FBrightnessAC; }
 
     // The limits are the shared state's (its BrightnessMin, BrightnessMax and BrightnessNor, which
     // the settings keep and the hand controls set), read each time they are needed; the state must
     // outlive this component or be detached with nullptr first. Without one, as when the component
     // is made, they are 25, 85 and 0.
     void SetLimits(const TAppState* state) { FLimits = state; }
-    // The lower limit: what the screen saver dims the panel to.
+    // The lower limit.
     std::uint8_t BrightnessMin() const;
     // The upper limit: what Game mode raises the panel to.
     std::uint8_t BrightnessMax() const;
@@ -116,8 +117,8 @@ Q_SIGNALS:
     // Something other than this program set the panel the power source shows to shown (percent);
     // requested is what the program had asked for it. battery: it was the DC value.
     void ChangedOutside(int shown, int requested, bool battery);
-    // The screen saver has ended and the brightness held meanwhile is back.
-    void ScreenSaverEnded();
+    // The screen saver began (running) or ended.
+    void ScreenSaverChanged(bool running);
 
 private:
     void CheckPowerSource();
@@ -141,7 +142,6 @@ private:
     bool FInScreenSaver = false;
     std::uint8_t FBrightnessAC = 0;
     const TAppState* FLimits = nullptr;
-    std::uint8_t FBrightnessCur = 85;            // the AC value the screen saver puts back
     std::optional<std::uint8_t> FBrightnessNor;  // none: the state's
     TBRIGHTNESS _SysBrightness{};                // read at start, sent back at the end
     TBRIGHTNESSLIST _SysBrightnessList{};

@@ -1,5 +1,6 @@
 #include "display/sys_display.h"
 
+#include "curve/screen_saver_dimming.h"
 #include "fakes/fake_display_backends.h"
 
 #include <QSignalSpy>
@@ -21,10 +22,12 @@ static void PrintTo(const TBRIGHTNESS& b, std::ostream* os) {
 
 namespace {
 
-// The display component over fakes that stay the test's own.
+// The display component over fakes that stay the test's own, with the screen saver's dimming
+// joined to it as the program joins them.
 class SysDisplayTest : public ::testing::Test {
 protected:
     void Create(std::vector<std::uint8_t> levels = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}) {
+        dimming.reset();
         display.reset();
         lcd.levels = std::move(levels);
         lcd.requests.clear();
@@ -32,6 +35,9 @@ protected:
         display = std::make_unique<TSysDisplay>(
             std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
             std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
+        dimming = std::make_unique<TScreenSaverDimming>(state, *display);
+        QObject::connect(display.get(), &TSysDisplay::ScreenSaverChanged, display.get(),
+                         [this](bool running) { running ? dimming->Started() : dimming->Ended(); });
     }
 
     void Poll() { display->CheckSystemState(); }
@@ -48,6 +54,7 @@ protected:
     FakeGammaRamp ramp;
     TAppState state;
     std::unique_ptr<TSysDisplay> display;
+    std::unique_ptr<TScreenSaverDimming> dimming;
 };
 
 TEST_F(SysDisplayTest, CreationReadsThePanelAndSetsTheDefaults) {
@@ -147,7 +154,7 @@ TEST_F(SysDisplayTest, DestructionRestoresStartupBrightnessAndGamma) {
 TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     Create();
     LowerLimit(15);
-    display->SetACBrightness(60);  // the value last written, with BrightnessCur still 85
+    display->SetACBrightness(60);  // the value last written
     lcd.sent.clear();
 
     screenSaver.running = true;
@@ -185,24 +192,30 @@ TEST_F(SysDisplayTest, LimitsAreTheStatesAsTheyStandNow) {
     EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 35, 35}}));
 }
 
-TEST_F(SysDisplayTest, ScreenSaverWithNothingToKeepSendsNothing) {
+// Every screen saver dims: the one that follows another with the brightness unchanged between, and
+// one that starts at 85 %. A panel already at the lower limit is not written to either way.
+TEST_F(SysDisplayTest, EveryScreenSaverDimsAndAPanelAtTheLowerLimitIsLeftAlone) {
     Create();
-    display->SetACBrightness(85);  // equals BrightnessCur
-    lcd.sent.clear();
-    screenSaver.running = true;
-    Poll();
-    screenSaver.running = false;
-    Poll();
-    EXPECT_TRUE(lcd.sent.empty());
+    LowerLimit(15);
+    for (const std::uint8_t before : {std::uint8_t{60}, std::uint8_t{85}}) {
+        SCOPED_TRACE(int{before});
+        display->SetACBrightness(before);
+        lcd.sent.clear();
+        for (int time = 0; time < 2; ++time) {
+            screenSaver.running = true;
+            Poll();
+            screenSaver.running = false;
+            Poll();
+        }
+        EXPECT_EQ(lcd.sent,
+                  (std::vector<TBRIGHTNESS>{{1, 15, 15}, {1, before, before}, {1, 15, 15}, {1, before, before}}));
+    }
 
-    // Entering and leaving once leaves both equal, so the next time is silent too.
-    display->SetACBrightness(60);
+    display->SetACBrightness(15);
+    lcd.sent.clear();
     screenSaver.running = true;
     Poll();
     screenSaver.running = false;
-    Poll();
-    lcd.sent.clear();
-    screenSaver.running = true;
     Poll();
     EXPECT_TRUE(lcd.sent.empty());
 }

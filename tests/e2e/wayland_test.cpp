@@ -93,6 +93,10 @@ TEST_F(WaylandRunTest, TheIdleSeatDimsThePanelToTheLowerLimitAndInputBringsTheCu
         << qPrintable(Log());
     ASSERT_TRUE(compositor->Command(QStringLiteral("seat seat0 cursor move 1 1")));
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
+    // Idle again with the curve's value unchanged since the last time: it dims again.
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel().startsWith("ac=15\n"); }))
+        << "panel: " << Panel().constData() << "\n"
+        << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 

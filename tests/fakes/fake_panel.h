@@ -37,6 +37,7 @@ public:
         return -1;
     }
     std::uint8_t ACBrightness() override { return ac; }
+    std::uint8_t LastACBrightness() const override { return ac; }
     void SetACBrightness(std::uint8_t value) override {
         ac = value;
         writes.push_back({Now(), true, value});
