@@ -11,6 +11,10 @@
 # session bus, and a private X server (Xvfb) when one is installed, the offscreen platform
 # otherwise; DAYLUME_BENCH_PLATFORM=offscreen forces the latter.
 #
+# DAYLUME_BENCH_TRAY=1 starts an X11 tray (trayer) on the private X server first and the program with
+# --minimized, so that each run starts hidden in the tray, as a start at login does; the run fails
+# when the program does not say so.
+#
 # The location service: by default there is none (DAYLUME_GEOIP_URL=""). DAYLUME_BENCH_SERVICE=local
 # starts a stand-in on 127.0.0.1 (stand_in_service.py) that answers every request at once with the
 # run's place, and points the program at it; each run must have asked it and taken its place.
@@ -41,6 +45,22 @@ bench_init
 bench_start_display
 bench_noon_place
 
+tray="${DAYLUME_BENCH_TRAY:-0}"
+[[ "$tray" == 0 || "$tray" == 1 ]] || die "DAYLUME_BENCH_TRAY is 0 or 1, got $tray"
+program_args=()
+if [[ "$tray" == 1 ]]; then
+    [[ -n "$display" ]] || die "DAYLUME_BENCH_TRAY=1 needs the private X server (Xvfb)"
+    command -v trayer >/dev/null || die "DAYLUME_BENCH_TRAY=1 needs trayer (apt-get install trayer)"
+    DISPLAY="$display" trayer --edge top --align right --widthtype pixel --width 200 >"$work/trayer.log" 2>&1 &
+    bench_started "$!" TERM
+    # The tray is there once it owns the screen's system-tray selection.
+    for ((i = 0; i < 100; i++)); do
+        DISPLAY="$display" xdotool search --class trayer >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    program_args=(--minimized)
+fi
+
 geoip_url=""
 hits="$work/service-hits"
 if [[ "$service" == local ]]; then
@@ -62,6 +82,7 @@ if [[ "$service" == local ]]; then
 else
     echo "service:   none (offline, DAYLUME_GEOIP_URL=\"\")"
 fi
+echo "tray:      $([[ "$tray" == 1 ]] && echo "trayer, started with --minimized" || echo none)"
 echo "runs:      $runs, memory read ${settle_s} s after the first brightness"
 echo
 printf '%-4s %14s %12s %12s %12s  %s\n' run first_ms rss_kib pss_kib hwm_kib applied
@@ -78,7 +99,7 @@ for ((run = 1; run <= runs; run++)); do
     if [[ "$service" == local ]]; then hits_before=$(wc -l <"$hits"); fi
 
     start=$EPOCHREALTIME
-    env "${bench_unset[@]}" "${env_args[@]}" "$program" >/dev/null 2>"$dir/stderr.log" &
+    env "${bench_unset[@]}" "${env_args[@]}" "$program" "${program_args[@]}" >/dev/null 2>"$dir/stderr.log" &
     program_pid=$!
     bench_started "$program_pid" KILL
     bench_wait_for_file "$state" "$program_pid" "$start" "$timeout_s" "$dir/stderr.log"
@@ -90,7 +111,12 @@ for ((run = 1; run <= runs; run++)); do
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
     applied=$(bench_applied_slot "$dir/stderr.log")
 
+    in_tray=$(grep -c "starting hidden in the tray" "$dir/stderr.log" || true)
+
     bench_end_program "$program_pid" "$dir/stderr.log"
+    if [[ "$tray" == 1 && "$in_tray" == 0 ]]; then
+        die "the program did not start hidden in the tray: $(cat "$dir/stderr.log")"
+    fi
     [[ -n "$applied" ]] || die "the first write was no curve slot: $(cat "$dir/stderr.log")"
     if [[ "$service" == local ]]; then
         (($(wc -l <"$hits") > hits_before)) || die "the stand-in service was not asked: $(cat "$dir/stderr.log")"
