@@ -275,10 +275,6 @@ void TDaylume::PlayPreview() {
     }
 }
 
-bool TDaylume::PreviewRunning() const {
-    return FPreview->Running();
-}
-
 void TDaylume::PreviewFinished() {
     if (FView != nullptr) {
         FView->ShowPreview(false);
@@ -299,10 +295,6 @@ void TDaylume::Tick() {
     if (FCycle) {
         FCycle->CheckState(false);
     }
-}
-
-void TDaylume::Woke() {
-    CatchUp();
 }
 
 void TDaylume::CatchUp() {

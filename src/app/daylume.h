@@ -139,11 +139,11 @@ public:
     // Plays the curve from its tenth slot on, one slot every PreviewStepMSecs, then puts back the
     // panel's brightness; the event loop runs meanwhile, and the window shows the play until it ends.
     void PlayPreview();
-    bool PreviewRunning() const;
+    bool PreviewRunning() const { return FPreview->Running(); }
     // One tick of the minute timer.
     void Tick();
     // The machine has woken from sleep: what the curve asks for now is applied at once.
-    void Woke();
+    void Woke() { CatchUp(); }
 
     // The user moved or resized the window: the placement is written with the settings a moment
     // later.
