@@ -88,8 +88,11 @@ int main(int argc, char** argv) {
     }
 
     // After the interpreter, so that our handlers are the ones in place: SIGINT, SIGTERM and SIGHUP
-    // close the window the normal way (panel restored, settings written).
-    TUnixSignals signals({SIGINT, SIGTERM, SIGHUP});
+    // close the window the normal way (panel restored, settings written), and so do SIGUSR1 and
+    // SIGUSR2, which the program has no use for and whose default would end it on the spot. A log
+    // line that cannot be written (standard error a pipe nobody reads any more) is lost, not fatal.
+    std::signal(SIGPIPE, SIG_IGN);
+    TUnixSignals signals({SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2});
     // A script call keeps the event loop from hearing of the signal until it returns: it is
     // interrupted at once.
     signals.SetImmediateAction(&TScriptWatchdog::RequestStop);

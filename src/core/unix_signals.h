@@ -6,10 +6,10 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the main thread, so that a request to stop
-// takes the program's normal way out (brightness restored, settings written). The handler only
-// writes the signal's number into a pipe: a second signal during shutdown is queued the same way
-// and cannot interrupt it. One instance per process.
+// Turns the given signals (SIGINT, SIGTERM, ...) into a Qt signal on the main thread, so that a
+// request to stop takes the program's normal way out (brightness restored, settings written). The
+// handler only writes the signal's number into a pipe: a second signal during shutdown is queued
+// the same way and cannot interrupt it. One instance per process.
 class TUnixSignals : public QObject {
     Q_OBJECT
 

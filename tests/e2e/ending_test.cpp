@@ -13,6 +13,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The start-up record a running program keeps in its runtime folder (the test's folder).
@@ -27,6 +30,32 @@ QByteArray ScriptWith(const char* setup) {
 }
 
 class ProgramEndingTest : public ProgramRunTest {};
+
+// Standard error is a pipe whose reader went away (a closed terminal, a log collector restarted):
+// the next log line cannot be written, which costs that line and nothing else. Here the line is
+// the one the program writes when SIGTERM arrives.
+TEST_F(ProgramEndingTest, ABrokenStandardErrorLosesTheLogLineButNotThePanel) {
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setWorkingDirectory(folder.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([writeEnd = pipe[1]] { ::dup2(writeEnd, STDERR_FILENO); });
+    process.start(Path("daylume"), {});
+    ::close(pipe[1]);
+    ASSERT_TRUE(process.waitForStarted(WaitMs)) << qPrintable(process.errorString());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << Panel().constData();
+    ::close(pipe[0]);  // the reader goes away; the pipe held less than its buffer, so nothing blocked
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(WaitMs));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by signal " << process.exitCode();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(Panel(), PanelAtStart) << "the brightness found at start is put back";
+    EXPECT_FALSE(QFile::exists(Path(StartRecord))) << "nothing left to mend";
+}
 
 // The X server goes away under the program (a logout, a crashed server). The toolkit then ends the
 // process at once; the panel is still put back and the settings written.

@@ -40,10 +40,10 @@
 
 namespace {
 
-// Each of the signals that end the program (Ctrl+C, kill, a closed terminal) ends it the normal
-// way.
+// Each of the signals that end the program (Ctrl+C, kill, a closed terminal, and the two left to
+// users, SIGUSR1 and SIGUSR2, whose default would end it on the spot) ends it the normal way.
 TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartValueAndWritesAllSettings) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(::strsignal(signal));
         WriteAll(Path("panel"), PanelAtStart);
         QFile::remove(Path("settings/daylume.ini"));
