@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int MaxRecordBytes = 4096;
@@ -19,11 +26,34 @@ std::optional<int> Percent(const QString& text) {
     return value;
 }
 
+// Whether path is a link or anything else than a regular file (a pipe, a device): the record is
+// ours to read and write only as a plain file of its own, never through what it points at.
+bool NoPlainFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const {
-    QFile file(FPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Not following a link, and not waiting on a pipe nobody writes.
+    const int fd = ::open(QFile::encodeName(FPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            qCWarning(lcInstance, "the start-up record %s cannot be read (%s); it is not used", qUtf8Printable(FPath),
+                      std::strerror(errno));
+        }
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        qCWarning(lcInstance, "the start-up record %s is no plain file; it is not used", qUtf8Printable(FPath));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return std::nullopt;
     }
     const QString text = QString::fromUtf8(file.read(MaxRecordBytes));
@@ -58,6 +88,12 @@ std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const 
 }
 
 bool TStartRecord::Keep(const QString& device, const TStartBrightness& found) const {
+    if (NoPlainFile(FPath)) {
+        qCWarning(lcInstance,
+                  "the start-up record %s is a link or no plain file; it is left alone, and this run keeps no record",
+                  qUtf8Printable(FPath));
+        return false;
+    }
     QSaveFile file(FPath);
     if (file.open(QIODevice::WriteOnly)) {
         const QString text = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
