@@ -11,9 +11,15 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcIni, "daylume.settings")
 
@@ -152,17 +158,31 @@ QStringView Unquote(QStringView value) {
 }  // namespace
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
-    QFile file(FFileName);
     QByteArray bytes;
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
+    // Not blocking: a pipe nobody writes would hold the start for ever.
+    const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info {};
+        QFile file;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxFileBytes) {
+            // A device that never ends, a pipe, or far more than settings: not read. Its settings
+            // read as defaults, and whatever it is, it is not replaced by ours.
+            FUnreadable = true;
+            qCWarning(lcIni) << "Not reading" << FFileName << "as settings: it is no regular file of at most"
+                             << MaxFileBytes << "bytes";
+            ::close(fd);
+        } else if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            bytes = file.read(MaxFileBytes);
         } else {
-            // Its settings read as defaults, but the file must not be replaced by ours: what it
-            // holds would be lost.
             FUnreadable = true;
             qCWarning(lcIni) << "Cannot read" << FFileName << file.errorString();
+            ::close(fd);
         }
+    } else if (errno != ENOENT) {
+        // Its settings read as defaults, but the file must not be replaced by ours: what it holds
+        // would be lost.
+        FUnreadable = true;
+        qCWarning(lcIni) << "Cannot read" << FFileName << std::strerror(errno);
     }
 
     QString text;

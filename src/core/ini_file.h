@@ -27,6 +27,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcIni)
 // - a file that is missing or cannot be read reads as empty.
 class TIniFile {
 public:
+    // The largest file read as settings (1 MiB); a settings file is a few hundred bytes.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+
+    // Reads the file. One that is no regular file (a device, a pipe) or is larger than MaxFileBytes
+    // is not read, said once in the log: its settings read as defaults and it is never written over.
     explicit TIniFile(QString fileName);
 
     const QString& FileName() const { return FFileName; }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -15,6 +16,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +89,23 @@ INSTANTIATE_TEST_SUITE_P(IniRules, IniFileReadTest,
                                            TReadRow{"SectionNameRunsToTheLastBracket", "[S]]\nk=v\n[S]\nk=w\n", "w"},
                                            TReadRow{"EmptyFile", "", Def}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A settings path that is no regular file (a device that never ends, a pipe nobody writes) or a
+// file far larger than settings are is not read: its settings read as defaults, at once, and
+// nothing is written over it.
+TEST_F(IniFileTest, WhatIsNoSettingsFileIsNotReadAndNotWrittenOver) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe.ini"))).constData(), 0600), 0);
+    Put("[S]\nk=v\n" + QByteArray(TIniFile::MaxFileBytes, ';'), QStringLiteral("large.ini"));
+    for (const QString& path :
+         {QStringLiteral("/dev/zero"), Path(QStringLiteral("pipe.ini")), Path(QStringLiteral("large.ini"))}) {
+        SCOPED_TRACE(path.toStdString());
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), Def), Def);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w"));
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    EXPECT_EQ(QFileInfo(Path(QStringLiteral("large.ini"))).size(), TIniFile::MaxFileBytes + 8);
+}
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
     const TIniFile ini(Path(QStringLiteral("none/none.ini")));

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,20 @@ QByteArray ScriptWith(const char* setup) {
 }
 
 class ProgramEndingTest : public ProgramRunTest {};
+
+// A settings path that is a pipe nobody writes held the start before the event loop, where no
+// signal could end it: the program now starts on the defaults, follows the curve and ends cleanly.
+TEST_F(ProgramEndingTest, ASettingsPathThatIsAPipeDoesNotHoldTheStart) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("settings/daylume.ini")).constData(), 0600), 0);
+    QProcess process;
+    Start(process, Environment());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(Panel(), PanelAtStart);
+    EXPECT_TRUE(Log().contains(QStringLiteral("as settings: it is no regular file"))) << qPrintable(Log());
+}
 
 // Standard error is a pipe whose reader went away (a closed terminal, a log collector restarted):
 // the next log line cannot be written, which costs that line and nothing else. Here the line is
