@@ -30,6 +30,7 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
       FQuery(context.Python, *context.State, *context.Proxy) {
     FTimer = new TMinuteTimer(*FContext.SystemTime, this);
     connect(FTimer, &TMinuteTimer::Tick, this, &TDaylume::Tick);
+    connect(FTimer, &TMinuteTimer::Jumped, this, &TDaylume::CatchUp);
     FCloseGate = new TCloseGate(
         [this] {
             if (FView != nullptr) {

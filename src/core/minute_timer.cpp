@@ -21,7 +21,14 @@ void TMinuteTimer::SetEnabled(bool enabled) {
     // Nothing counts as served yet: switched on in the first second of a minute, the timer still
     // ticks in that minute; later in the minute it waits for the next one.
     FLastTickMinute = std::numeric_limits<std::int64_t>::min();
+    FLastMinute = WallMinute();
     Arm(FClock.Now().toMSecsSinceEpoch());
+}
+
+std::int64_t TMinuteTimer::WallMinute() const {
+    // The wall clock's own minute: a change of the time zone moves it as much as a step of the clock.
+    const QDateTime now = FClock.Now();
+    return MinuteOf(now.toMSecsSinceEpoch() + std::int64_t{now.offsetFromUtc()} * 1000);
 }
 
 std::int64_t TMinuteTimer::DelayToNextTick(std::int64_t nowMSecsSinceEpoch) {
@@ -37,6 +44,7 @@ void TMinuteTimer::Resume() {
     // The wake's catch-up applies what this minute asks for: a tick now would apply it again.
     const std::int64_t now = FClock.Now().toMSecsSinceEpoch();
     FLastTickMinute = MinuteOf(now);
+    FLastMinute = WallMinute();
     Arm(now);
 }
 
@@ -47,9 +55,18 @@ void TMinuteTimer::OnTimeout() {
     const std::int64_t now = FClock.Now().toMSecsSinceEpoch();
     const std::int64_t minute = MinuteOf(now);
     if (minute != FLastTickMinute) {
+        const std::int64_t wall = WallMinute();
+        const std::int64_t moved = wall - FLastMinute;
         FLastTickMinute = minute;
+        FLastMinute = wall;
         Arm(now);
-        Q_EMIT Tick();
+        if (moved > 1 || moved < 0) {
+            qCInfo(lcTimer, "the clock moved by %lld minute(s) since the last tick; catching up",
+                   static_cast<long long>(moved));
+            Q_EMIT Jumped();
+        } else {
+            Q_EMIT Tick();
+        }
     } else {
         // Fired early: this minute had its tick, or the wake's catch-up served it.
         Arm(now);

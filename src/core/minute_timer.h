@@ -46,6 +46,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void Tick();
+    // In place of a minute's tick when minutes were skipped since the last one or the clock went
+    // back (a time-zone change, a step of the clock, a sleep nobody announced, a stopped process):
+    // whoever hears it applies what this minute asks for, not only a slot that begins in it.
+    void Jumped();
 
 private Q_SLOTS:
     void OnTimeout();
@@ -53,9 +57,13 @@ private Q_SLOTS:
 private:
     void Arm(std::int64_t nowMs);
     static std::int64_t MinuteOf(std::int64_t msecs);
+    std::int64_t WallMinute() const;
 
     const Clock& FClock;
     QTimer FTimer;
     bool FEnabled = false;
     std::int64_t FLastTickMinute = -1;
+    // The wall clock's minute (local time) of the last tick, or of the switch-on or the wake: a
+    // later tick more than one minute on, or before it, finds the clock moved.
+    std::int64_t FLastMinute = -1;
 };

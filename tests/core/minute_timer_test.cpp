@@ -61,6 +61,35 @@ TEST(MinuteTimer, OneTickPerMinuteWhenFiringEarlyOrLate) {
     EXPECT_EQ(timer.ArmedDelay(), 21000);
 }
 
+// Minutes skipped since the last tick, or the clock set back: that minute's signal is Jumped, once,
+// and the minutes after it tick as usual.
+TEST(MinuteTimer, AJumpOfTheClockIsToldInPlaceOfTheTick) {
+    struct Case {
+        const char* name;
+        QDateTime to;
+    };
+    for (const Case& c : {Case{"forward two hours", At(12, 1, 1)}, Case{"forward two minutes", At(10, 3, 1)},
+                          Case{"back an hour", At(9, 1, 1)},
+                          // The same moment, on the wall clock of a zone two hours east.
+                          Case{"another time zone", At(10, 2, 1).toOffsetFromUtc(7200)}}) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock(At(10, 0, 30));
+        TMinuteTimer timer(clock);
+        QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
+        QSignalSpy jumps(&timer, &TMinuteTimer::Jumped);
+        timer.SetEnabled(true);
+        clock.Set(At(10, 1, 1));
+        Fire(timer);
+        clock.Set(c.to);
+        Fire(timer);
+        Fire(timer);  // the same minute again: nothing
+        clock.Set(c.to.addSecs(60));
+        Fire(timer);
+        EXPECT_EQ(ticks.count(), 2);
+        EXPECT_EQ(jumps.count(), 1);
+    }
+}
+
 TEST(MinuteTimer, SwitchedOnInTheFirstSecondTicksInThatMinute) {
     FakeClock clock(At(10, 0, 0, 400));
     TMinuteTimer timer(clock);

@@ -170,6 +170,22 @@ TEST_F(DailyLifeSleepTest, ANightOfSleepBringsTheNewDaysCurve) {
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 
+// The clock moves three hours forward without a word of sleep (a time-zone change on travel, a step
+// of the clock, a suspend nobody announced): the next tick applies the slot running now, not only
+// at the next slot's start up to an hour later.
+TEST_F(DailyLifeTest, AJumpOfTheClockAppliesTheSlotRunningNow) {
+    WriteSettings("[Brightness]\nInterval=60\nFadeMs=0\n");
+    QProcess process;
+    Start(process, Environment(QStringLiteral("2026-03-02 09:40:54")));
+    // Slots at 07:30, 08:30, ... alternate between 12 and 52: at 09:40 the third one runs.
+    ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
+        << Panel().constData() << qPrintable(Log());
+    SetClock(QStringLiteral("2026-03-02 12:45:54"));  // before the first tick, due at 09:41:01
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+}
+
 // Without any sleep: the first tick after midnight asks for the new day's curve, once.
 TEST_F(DailyLifeTest, MidnightAsksForTheNewDaysCurve) {
     QProcess process;
