@@ -371,7 +371,8 @@ TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
 }
 
 // A whole day driven by the minute timer: every slot is applied exactly once, in its own minute,
-// and every tick outside the span holds the minimum, also on the days the clocks change.
+// and every tick outside the span holds the minimum, also on the days the clocks change (where the
+// minute after the change is caught up instead of ticked).
 struct DayCase {
     const char* zone;
     QDate date;
@@ -397,10 +398,17 @@ TEST_P(AdjustmentCycleDay, EverySlotOnceInItsMinute) {
     TMinuteTimer timer(clock);
     int ticks = 0;
     std::map<QString, int> tickMinutes;  // wall-clock minute with its offset, so a repeated hour counts apart
+    // A minute's one signal: its tick, or where the wall clock jumped (the clocks changing) the
+    // catch-up the program runs in its place.
     QObject::connect(&timer, &TMinuteTimer::Tick, [&] {
         ++ticks;
         ++tickMinutes[clock.Now().toString(QStringLiteral("hh:mm t"))];
         cycle.CheckState(false);
+    });
+    QObject::connect(&timer, &TMinuteTimer::Jumped, [&] {
+        ++ticks;
+        ++tickMinutes[clock.Now().toString(QStringLiteral("hh:mm t"))];
+        cycle.CheckState(TAdjustmentCycle::TRun::CatchUp);
     });
     cycle.CheckState(true);
     timer.SetEnabled(true);
