@@ -364,6 +364,25 @@ TEST_F(DaylumeDayTest, TheUsersHandShiftsTheCurveUntilTheCurveIsReplaced) {
     EXPECT_EQ(lcd.ac, Value(SlotAt(10, 15)));
 }
 
+// Two changes by hand with a slot between them: the second adds to the first, since both are
+// differences to the curve, not to each other.
+TEST_F(DaylumeDayTest, TwoChangesByHandAddUp) {
+    CreateWithDay();
+    At(10, 5);
+    app->Tick();
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, static_cast<std::uint8_t>(Value(SlotAt(10, 5)) - 20), 40};
+    app->Display()->CheckSystemState();
+    At(10, 10);
+    app->Tick();
+    ASSERT_EQ(lcd.ac, Value(SlotAt(10, 10)) - 20);
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, static_cast<std::uint8_t>(Value(SlotAt(10, 10)) - 25), 40};
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(state.ManualOffset, -25);
+    At(10, 15);
+    app->Tick();
+    EXPECT_EQ(lcd.ac, Value(SlotAt(10, 15)) - 25);
+}
+
 TEST_F(DaylumeDayTest, WithoutHonourManualTheProgramDoesNotWatchThePanel) {
     CreateWithDay("[Brightness]\nFadeMs=0\nHonourManual=0\n");
     lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 12, 40};

@@ -336,6 +336,27 @@ TEST_F(SysDisplayTest, FadeJumpsWhereItCannotOrNeedNotFade) {
     power.status = AC_LINE_ONLINE;
 }
 
+// A fade asked for while one runs goes from where the first had got to, and only the latest counts;
+// asking for the level a fade is passing ends it there.
+TEST_F(SysDisplayTest, TheLatestFadeWinsFromWhereTheFirstHadGot) {
+    Create();
+    display->SetFadeMSecs(400);
+    display->FadeACBrightness(10);  // from 50: its first step goes out at once
+    display->FadeACBrightness(90);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !display->Fading(); }, 5000));
+    EXPECT_EQ(SentAC(lcd), (std::vector<int>{50, 60, 70, 80, 90})) << "nothing more of the way down";
+    EXPECT_EQ(lcd.ac, 90);
+
+    Create();
+    display->SetFadeMSecs(400);
+    display->FadeACBrightness(10);
+    display->FadeACBrightness(40);  // a level on its way
+    EXPECT_FALSE(display->Fading());
+    QTest::qWait(150);
+    EXPECT_EQ(SentAC(lcd), (std::vector<int>{50, 40}));
+    EXPECT_EQ(display->ACBrightness(), 40);
+}
+
 TEST_F(SysDisplayTest, AJumpOrTheEndStopsAFade) {
     Create();
     display->SetFadeMSecs(400);
