@@ -369,8 +369,11 @@ bool TIniFile::UpdateFile() {
 
     // A rename would replace a read-only file whenever its folder is writable; QSaveFile refuses to
     // open over a file that is not writable, so the file's own permission still counts as refusal.
+    // Unbuffered, so that a write the disk cannot take fails here: buffered, a flush that fails for
+    // lack of space still lets the commit put the cut-off file in place of the old one.
     QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
         qCWarning(lcIni) << "Cannot write" << FFileName << file.errorString();
         return false;
     }

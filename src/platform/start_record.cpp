@@ -94,15 +94,17 @@ bool TStartRecord::Keep(const QString& device, const TStartBrightness& found) co
                   qUtf8Printable(FPath));
         return false;
     }
+    // Unbuffered, so that a write the disk cannot take fails here instead of committing a cut-off
+    // record.
     QSaveFile file(FPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QString text = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
-                                 .arg(device)
-                                 .arg(found.AC)
-                                 .arg(found.DC)
-                                 .arg(QCoreApplication::applicationPid());
-        file.write(text.toUtf8());
-        if (file.commit()) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray text = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
+                                    .arg(device)
+                                    .arg(found.AC)
+                                    .arg(found.DC)
+                                    .arg(QCoreApplication::applicationPid())
+                                    .toUtf8();
+        if (file.write(text) == text.size() && file.commit()) {
             return true;
         }
     }

@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -105,6 +108,28 @@ TEST_F(IniFileTest, WhatIsNoSettingsFileIsNotReadAndNotWrittenOver) {
         EXPECT_FALSE(ini.UpdateFile());
     }
     EXPECT_EQ(QFileInfo(Path(QStringLiteral("large.ini"))).size(), TIniFile::MaxFileBytes + 8);
+}
+
+// A write that cannot be completed (the disk full; here the process may write no file beyond 64
+// bytes) leaves the old file as it was, and says it failed.
+TEST_F(IniFileTest, AWriteThatCannotBeCompletedLeavesTheOldFile) {
+    const QByteArray old = "; mine\n[Mine]\nkept=1\n";
+    Put(old);
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QString(200, u'v'));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 64;
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ini.UpdateFile();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, before);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Get(), old);
+    EXPECT_TRUE(ini.UpdateFile()) << "the next write tries again";
+    EXPECT_TRUE(Get().startsWith(old));
 }
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,24 @@ TEST_F(StartRecordTest, ALinkInPlaceOfTheRecordIsNotFollowed) {
 TEST_F(StartRecordTest, ARecordThatIsNoRegularFileIsNotRead) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("daylume.start")).constData(), 0600), 0);
     EXPECT_FALSE(TStartRecord(Path("daylume.start")).Left(QStringLiteral("simulated")));
+}
+
+// A record that cannot be written whole (the disk full; here no file may grow beyond 16 bytes)
+// leaves the one before it as it was, and says it failed.
+TEST_F(StartRecordTest, ARecordThatCannotBeWrittenWholeLeavesTheOldOne) {
+    const QByteArray old = "Panel=simulated\nAC=62\nDC=41\n";
+    WriteAll(Path("daylume.start"), old);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 16;
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool kept = TStartRecord(Path("daylume.start")).Keep(QStringLiteral("simulated"), {30, 20});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, before);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(ReadAll(Path("daylume.start")), old);
 }
 
 TEST_F(StartRecordTest, WhatIsKeptReadsBackAndIsGoneOnceRemoved) {
