@@ -16,8 +16,8 @@
 #include <vector>
 
 // The program's only way to the panel: its brightness levels, its mains (AC) and battery (DC)
-// brightness, the power source and screen-saver watch with the dimming to the lower limit, and the
-// brightness and gamma ramp found at start, which are put back when the component goes.
+// brightness, the power source and screen-saver watch (the dimming is TScreenSaverDimming's), and
+// the brightness and gamma ramp found at start, which are put back when the component goes.
 //
 // The watch asks the backends four times a second, unless every backend it needs notifies its
 // changes (a kernel event, a bus signal): then it asks right after each notice and otherwise only

@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "fakes/file_size_limit.h"
 #include "fakes/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,6 @@
 #include <random>
 #include <vector>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -117,15 +115,12 @@ TEST_F(IniFileTest, AWriteThatCannotBeCompletedLeavesTheOldFile) {
     Put(old);
     TIniFile ini(Path());
     ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QString(200, u'v'));
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    rlimit small = limit;
-    small.rlim_cur = 64;
-    const auto before = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = ini.UpdateFile();
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, before);
+    bool written = true;
+    {
+        const TFileSizeLimit full(64);
+        ASSERT_TRUE(full.Set());
+        written = ini.UpdateFile();
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(Get(), old);
     EXPECT_TRUE(ini.UpdateFile()) << "the next write tries again";

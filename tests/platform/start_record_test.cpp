@@ -1,15 +1,15 @@
 #include "platform/start_record.h"
 
+#include "fakes/file_size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,15 +89,12 @@ TEST_F(StartRecordTest, ARecordThatIsNoRegularFileIsNotRead) {
 TEST_F(StartRecordTest, ARecordThatCannotBeWrittenWholeLeavesTheOldOne) {
     const QByteArray old = "Panel=simulated\nAC=62\nDC=41\n";
     WriteAll(Path("daylume.start"), old);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    rlimit small = limit;
-    small.rlim_cur = 16;
-    const auto before = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool kept = TStartRecord(Path("daylume.start")).Keep(QStringLiteral("simulated"), {30, 20});
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, before);
+    bool kept = true;
+    {
+        const TFileSizeLimit full(16);
+        ASSERT_TRUE(full.Set());
+        kept = TStartRecord(Path("daylume.start")).Keep(QStringLiteral("simulated"), {30, 20});
+    }
     EXPECT_FALSE(kept);
     EXPECT_EQ(ReadAll(Path("daylume.start")), old);
 }
