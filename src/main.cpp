@@ -13,9 +13,9 @@
 #include "taskbar/taskbar_list_factory.h"
 #include "ui/application.h"
 #include "ui/display_loss_guard.h"
-#include "ui/main_form.h"
 #include "ui/program_start.h"
 #include "ui/resource_icons.h"
+#include "ui/window_host.h"
 
 #include <QDBusConnection>
 
@@ -30,13 +30,7 @@ Q_LOGGING_CATEGORY(lcMain, "daylume")
 
 int main(int argc, char** argv) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
-        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() &&
-        environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
-        // No screen: the program still follows the sun, with a window nobody sees.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        std::fprintf(stderr, "daylume: no display found; running with an invisible window\n");
-    }
+    ChooseInvisiblePlatformWithoutDisplay(environment);
     TApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString executable = QCoreApplication::applicationFilePath();
@@ -64,12 +58,12 @@ int main(int argc, char** argv) {
     }
     // Offered at once, so that a start coming in while this one is still starting up gets its
     // answer; what it asks for happens from the event loop, when the window is there.
-    TMainForm* window = nullptr;
+    TWindowHost* window = nullptr;
     TDaylume* daylume = nullptr;
     TDaylumeService instance(
         [&window] {
             if (window != nullptr) {
-                window->trayIconDblClick();
+                window->ShowWindow();
             }
         },
         [&daylume](int id) {
@@ -118,18 +112,18 @@ int main(int argc, char** argv) {
     }
     {
         TDaylume program(context);
-        TMainForm form(program);
+        TWindowHost view(program);
         // A signal or the end of the desktop session closes the window as the user would, except
         // that nobody is there to answer a box.
         QObject::connect(&signals, &TUnixSignals::Received, &program, &TDaylume::EndFromOutside);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program, &TDaylume::EndFromOutside);
-        window = &form;
+        window = &view;
         daylume = &program;
         program.Create();
         if (program.StartsInTray()) {
             qCInfo(lcMain, "starting hidden in the tray");
         } else {
-            form.show();
+            view.Show();
         }
         if (line.Action) {
             // Started by a desktop action with no Daylume running: the action applies to this one.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class ConsoleOutput;
 class QIcon;
@@ -22,9 +23,9 @@ public:
 
     // Placement: the top-left corner of the frame, brought onto the nearest screen when the frame
     // would lie outside every screen; the outer geometry (frame included) as it is now or as it last
-    // was while the window is hidden.
+    // was while the window is hidden, none while no window has been made (a start in the tray).
     virtual void MoveTo(int left, int top) = 0;
-    virtual QRect FrameGeometry() const = 0;
+    virtual std::optional<QRect> FrameGeometry() const = 0;
     // Whether the window's place on the screen is the program's to set and to read. False where
     // the compositor places windows and never tells a client where (Wayland): MoveTo then does
     // nothing that lasts, and FrameGeometry's position means nothing; its size still holds.

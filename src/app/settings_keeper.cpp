@@ -62,7 +62,12 @@ void TSettingsKeeper::KeepPlacement() {
     if (FView == nullptr) {
         return;
     }
-    const QRect frame = FView->FrameGeometry();
+    // A window never made (the run waited in the tray) leaves the placement as it was read.
+    const std::optional<QRect> made = FView->FrameGeometry();
+    if (!made) {
+        return;
+    }
+    const QRect frame = *made;
     if (FView->KnowsPosition()) {
         FState.WindowLeft = frame.x();
         FState.WindowTop = frame.y();

@@ -29,14 +29,4 @@ void SetGlyphs(Ui::TMainForm& ui) {
     for (const auto& [button, name] : buttons) {
         button->setIcon(ResourceIcon(QLatin1String(name)));
     }
-    const std::pair<QAction*, const char*> items[] = {
-        {ui.miShowWindow, "ShowWindow"},
-        {ui.miConsoleInfo, "ConsoleView"},
-        {ui.miPauseMode, "PauseMode"},
-        {ui.miGameMode, "GameMode"},
-        {ui.miExit, "Exit"},
-    };
-    for (const auto& [item, name] : items) {
-        item->setIcon(ResourceIcon(QLatin1String(name)));
-    }
 }

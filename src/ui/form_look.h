@@ -11,5 +11,5 @@ class TMainForm;
 // along, into the room of the hidden gamma group.
 void FitIntervalBox(Ui::TMainForm& ui);
 
-// The glyphs of the buttons and the tray menu's items, from the program's pictures.
+// The glyphs of the buttons, from the program's pictures.
 void SetGlyphs(Ui::TMainForm& ui);

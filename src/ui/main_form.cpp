@@ -1,7 +1,6 @@
 #include "ui/main_form.h"
 
 #include "app/daylume.h"
-#include "core/translation.h"
 #include "ui/application.h"
 #include "ui/brightness_trackbars.h"
 #include "ui/console_page.h"
@@ -28,7 +27,8 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
 
-TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainForm>()) {
+TMainForm::TMainForm(TDaylume& app, const TTray& tray)
+    : FApp(app), FUi(std::make_unique<Ui::TMainForm>()), FTray(tray) {
     FUi->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -45,18 +45,10 @@ TMainForm::TMainForm(TDaylume& app) : FApp(app), FUi(std::make_unique<Ui::TMainF
     FTrackbars = std::make_unique<TBrightnessTrackbars>(FUi->trackbarBrightCur, FUi->trackbarBrightMax,
                                                         FUi->trackbarBrightMin, FUi->trackbarGamma);
     FStatusBar = std::make_unique<TStatusBar>(FUi->statusbar);
-    FTray = new TTray({FUi->miShowWindow, nullptr, FUi->miConsoleInfo, nullptr, FUi->miPauseMode, FUi->miGameMode,
-                       nullptr, FUi->miExit},
-                      this);
-    connect(FTray, &TTray::Activated, this, &TMainForm::trayIconDblClick);
     ConnectHandlers();
-    FApp.SetView(this);
 }
 
-TMainForm::~TMainForm() {
-    FApp.Destroy();
-    FApp.SetView(nullptr);
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::ConnectHandlers() {
     Ui::TMainForm& ui = *FUi;
@@ -82,38 +74,14 @@ void TMainForm::ConnectHandlers() {
     connect(ui.btnPauseMode, &QPushButton::clicked, this, &TMainForm::btnPauseModeClick);
     connect(ui.btnGameMode, &QPushButton::clicked, this, &TMainForm::btnGameModeClick);
     connect(ui.btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
-    connect(ui.miShowWindow, &QAction::triggered, this, &TMainForm::miShowWindowClick);
-    connect(ui.miConsoleInfo, &QAction::triggered, this, &TMainForm::miConsoleInfoClick);
-    connect(ui.miPauseMode, &QAction::triggered, this, &TMainForm::miPauseModeClick);
-    connect(ui.miGameMode, &QAction::triggered, this, &TMainForm::miGameModeClick);
-    connect(ui.miExit, &QAction::triggered, this, &TMainForm::miExitClick);
 }
 
 void TMainForm::MoveTo(int left, int top) {
     move(PlaceOnNearestScreen({left, top}, frameGeometry().size()));
 }
 
-QRect TMainForm::FrameGeometry() const {
-    return frameGeometry();
-}
-
-bool TMainForm::KnowsPosition() const {
-    return !OnWayland();
-}
-
-bool TMainForm::HasTray() const {
-    return FTray->HoldsWindow();
-}
-
 void TMainForm::SetTitle(const QString& title) {
-    QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
-    FTrayTitle = Translate(title.toUtf8().constData());
-    ShowPanelNotice();
-}
-
-void TMainForm::SetWindowIcon(const QIcon& icon) {
-    setWindowIcon(icon);
 }
 
 int TMainForm::TrackbarPosition(TTrackbar trackbar) const {
@@ -148,7 +116,6 @@ void TMainForm::ShowSettings(int intervalItem, std::uint8_t batteryOption, bool 
     }
     ui.pgInfo->setCurrentWidget(ui.tsAbout);
 
-    FTray->Show(ResourceIcon(QStringLiteral("MAINICON")));
     SetGlyphs(ui);
     // The gamma group stays hidden: the gamma is not the user's to change.
     ui.grpTest->setVisible(false);
@@ -176,12 +143,9 @@ void TMainForm::UpdateChart() {
 void TMainForm::ShowModes(bool console, bool pause, bool game) {
     Ui::TMainForm& ui = *FUi;
     ui.btnConsoleInfo->setChecked(console);
-    ui.miConsoleInfo->setChecked(console);
     ui.pgInfo->setCurrentWidget(console ? ui.tsConsole : ui.tsAbout);
     ui.btnPauseMode->setChecked(pause);
-    ui.miPauseMode->setChecked(pause);
     ui.btnGameMode->setChecked(game);
-    ui.miGameMode->setChecked(game);
 }
 
 void TMainForm::ShowPreview(bool running) {
@@ -197,9 +161,7 @@ void TMainForm::ShowPreview(bool running) {
 }
 
 void TMainForm::ShowPanelNotice() {
-    const QString notice = FApp.PanelNotice();
-    FStatusBar->ShowNotice(notice);
-    FTray->SetHint(FTrayTitle, notice);
+    FStatusBar->ShowNotice(FApp.PanelNotice());
 }
 
 ConsoleOutput* TMainForm::Console() {
@@ -212,10 +174,6 @@ QString TMainForm::AskForLine() {
 
 void TMainForm::EndLineInput() {
     FConsolePage->EndLineInput();
-}
-
-void TMainForm::ShowError(const QString& message) {
-    ShowErrorBox(message, FApp.State().AppTitle);
 }
 
 void TMainForm::ShowWindow() {
@@ -293,30 +251,6 @@ void TMainForm::trackbarGammaChange() {
     FApp.ApplyGamma();
 }
 
-void TMainForm::miShowWindowClick() {
-    trayIconDblClick();
-}
-
-void TMainForm::miConsoleInfoClick() {
-    FApp.Command(TCommand::Console);
-}
-
-void TMainForm::miPauseModeClick() {
-    FApp.Command(TCommand::Pause);
-}
-
-void TMainForm::miGameModeClick() {
-    FApp.Command(TCommand::Game);
-}
-
-void TMainForm::miExitClick() {
-    btnExitClick();
-}
-
-void TMainForm::trayIconDblClick() {
-    ShowWindow();
-}
-
 QString TMainForm::HintFor(QWidget* control) const {
     if (auto* slider = qobject_cast<QSlider*>(control)) {
         return TrackbarHint(slider->toolTip(), slider->value());
@@ -334,7 +268,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (FTray->TakesClose(endAsked)) {
+    if (FTray.TakesClose(endAsked)) {
         // The close box, from the compositor; Exit (button, tray menu, desktop action) ends the
         // program.
         event->ignore();
@@ -348,7 +282,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && FTray->HoldsWindow()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && FTray.HoldsWindow()) {
         // Into the tray. Without a tray the window stays minimised normally, or the user could
         // never get it back.
         QTimer::singleShot(0, this, &QWidget::hide);

@@ -18,43 +18,40 @@ namespace Ui {
 class TMainForm;
 }
 
-// The program's only window: the brightness trackbars, the interval list, the location entry, the
-// chart, the battery option and the mode buttons, the console page, the status bar and the tray
-// icon with its menu. Its layout is main_form.ui; the controls keep their names there, which is
-// how tests find them. The window only shows: every handler, named after its control, forwards to
-// TDaylume.
-class TMainForm final : public QWidget, public DaylumeView {
+// The program's window: the brightness trackbars, the interval list, the location entry, the
+// chart, the battery option and the mode buttons, the console page and the status bar. Its layout
+// is main_form.ui; the controls keep their names there, which is how tests find them. The window
+// only shows: every handler, named after its control, forwards to TDaylume. TWindowHost makes it
+// when it is first needed and passes on to it what the program shows (see DaylumeView for what
+// each of the showing operations below does).
+class TMainForm final : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds the window and makes it app's view.
-    explicit TMainForm(TDaylume& app);
-    // Ends the program's way out (if main has not) while the window still exists.
+    using TTrackbar = DaylumeView::TTrackbar;
+
+    // tray: the icon the window hides in, which outlives the window.
+    TMainForm(TDaylume& app, const TTray& tray);
     ~TMainForm() override;
 
-    // DaylumeView
-    void MoveTo(int left, int top) override;
-    QRect FrameGeometry() const override;
-    bool KnowsPosition() const override;
-    bool HasTray() const override;
-    void SetTitle(const QString& title) override;
-    void SetWindowIcon(const QIcon& icon) override;
-    int TrackbarPosition(TTrackbar trackbar) const override;
-    void SetTrackbarPosition(TTrackbar trackbar, int position) override;
-    void EnableTrackbars(int step) override;
-    void DisableTrackbars() override;
-    void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) override;
-    void DisplayInfo() override;
-    void UpdateChart() override;
-    void ShowModes(bool console, bool pause, bool game) override;
-    void ShowPreview(bool running) override;
-    ConsoleOutput* Console() override;
-    QString AskForLine() override;
-    void EndLineInput() override;
-    void ShowError(const QString& message) override;
-    void ShowWindow() override;
-    void CloseWindow() override;
-    void ShowLocation(const QString& latitude, const QString& longitude) override;
+    void MoveTo(int left, int top);
+    void SetTitle(const QString& title);
+    int TrackbarPosition(TTrackbar trackbar) const;
+    void SetTrackbarPosition(TTrackbar trackbar, int position);
+    void EnableTrackbars(int step);
+    void DisableTrackbars();
+    void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation);
+    void DisplayInfo();
+    void UpdateChart();
+    void ShowModes(bool console, bool pause, bool game);
+    void ShowPreview(bool running);
+    // The console page's memo.
+    ConsoleOutput* Console();
+    QString AskForLine();
+    void EndLineInput();
+    void ShowWindow();
+    void CloseWindow();
+    void ShowLocation(const QString& latitude, const QString& longitude);
 
     // Handlers.
     void FormResize();
@@ -69,12 +66,6 @@ public:
     void btnIntervalPreviewClick();
     void pbChartPaint(QWidget& box);
     void trackbarGammaChange();
-    void miShowWindowClick();
-    void miConsoleInfoClick();
-    void miPauseModeClick();
-    void miGameModeClick();
-    void miExitClick();
-    void trayIconDblClick();
 
     // The hint the window shows for a control (trackbars and the chart show live values).
     QString HintFor(QWidget* control) const;
@@ -89,8 +80,7 @@ protected:
 
 private:
     void ConnectHandlers();
-    // The status bar's first panel and the tray's hint: what the program has to say about the
-    // panel, under the title in the hint.
+    // The status bar's first panel: what the program has to say about the panel.
     void ShowPanelNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
@@ -99,9 +89,8 @@ private:
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TBrightnessTrackbars> FTrackbars;
     std::unique_ptr<TStatusBar> FStatusBar;
-    TTray* FTray = nullptr;
+    const TTray& FTray;
     TConsolePage* FConsolePage = nullptr;
-    QString FTrayTitle;
     // The close under way was asked for by the program (Exit, a signal, the session's end), not by
     // the compositor's close box.
     bool FEndAsked = false;

@@ -17,7 +17,7 @@ public:
     explicit FakeView(TDaylume& app) : FApp(app) {}
 
     void MoveTo(int left, int top) override { frame.moveTo(left, top); }
-    QRect FrameGeometry() const override { return frame; }
+    std::optional<QRect> FrameGeometry() const override { return frame; }
     bool KnowsPosition() const override { return knowsPosition; }
     bool HasTray() const override { return tray; }
     void SetTitle(const QString& value) override { title = value; }

@@ -79,8 +79,8 @@ TEST_F(ConsolePageTest, ClosingWhileTheInputBoxIsOpenWaitsForIt) {
     form->show();
     bool stillOpenDuringInput = false;
     bool displayAliveDuringInput = false;
-    QTimer::singleShot(50, form.get(), [&] {
-        form->miExitClick();  // the tray's Exit while the script waits for the user
+    QTimer::singleShot(50, form, [&] {
+        host->miExitClick();  // the tray's Exit while the script waits for the user
         stillOpenDuringInput = form->isVisible();
         displayAliveDuringInput = app->Display() != nullptr;
         if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
@@ -109,7 +109,7 @@ TEST(ConsolePageStartTest, TheLookupAfterTheStartWaitsForTheInputBox) {
     EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("('ip', 'local')")));
 
     int queriesDuringInput = -1;
-    QTimer::singleShot(3 * TDaylume::PreviewStepMSecs, fixture.form.get(), [&] {
+    QTimer::singleShot(3 * TDaylume::PreviewStepMSecs, fixture.form, [&] {
         queriesDuringInput = queries();
         if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             box->reject();

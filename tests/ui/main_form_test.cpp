@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 #include "core/date_time.h"
+#include "scripting/console_io.h"
 #include "ui/form_fixture.h"
 #include "ui/info_display.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -75,13 +77,13 @@ TEST_F(MainFormTest, TheSlidersStepByPanelLevelsWhenAsked) {
 TEST_F(MainFormTest, PauseAndGameTogetherThenGameOff) {
     lcd.ac = 40;
     Create();
-    form->miPauseModeClick();
+    host->miPauseModeClick();
     app->Command(TCommand::Game);  // Game, as the desktop action does
     EXPECT_TRUE(state.PauseMode);
     EXPECT_TRUE(state.GameMode);
     EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
     EXPECT_TRUE(Control<QAction>("miPauseMode")->isChecked());
-    form->miGameModeClick();
+    host->miGameModeClick();
     EXPECT_EQ(lcd.ac, 40);
     EXPECT_FALSE(state.GameMode);
     EXPECT_TRUE(state.PauseMode);
@@ -99,6 +101,47 @@ TEST_F(MainFormTest, ConsoleModeShowsThePageFromButtonMenuAndDesktopAction) {
     EXPECT_FALSE(Control<QAction>("miConsoleInfo")->isChecked());
     EXPECT_FALSE(CommandForId(7));  // not an action: nothing happens
     EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsAbout"));
+}
+
+// A start in the tray makes no window; the tray's commands work meanwhile, and the window made when
+// the user opens it shows everything the program said before it existed.
+TEST_F(MainFormTest, AWindowMadeLateShowsWhatTheProgramSaidBefore) {
+    WriteSettingsFile(
+        "[Brightness]\nInterval=10\nBatteryOption=1\nBrightnessMin=20\nBrightnessMax=70\n"
+        "UsingLCDLevel=1\n[GeoInfo]\nLat=52.52\nLong=13.405\nLoc=Berlin\nManual=1\n");
+    CreateInTray();
+    EXPECT_EQ(host->MadeWindow(), nullptr);
+    host->miPauseModeClick();
+    app->Command(TCommand::Console);
+    host->Console()->AddLine(QStringLiteral("printed while in the tray"));
+    EXPECT_TRUE(state.PauseMode);
+    EXPECT_TRUE(Control<QAction>("miPauseMode")->isChecked());
+    EXPECT_EQ(host->MadeWindow(), nullptr);
+
+    host->trayIconDblClick();
+    form = host->MadeWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), state.AppTitle);
+    EXPECT_EQ(Control<QSlider>("trackbarBrightCur")->value(), app->PanelBrightness());
+    EXPECT_EQ(Control<QSlider>("trackbarBrightMin")->value(), 20);
+    EXPECT_EQ(Control<QSlider>("trackbarBrightMax")->value(), 70);
+    EXPECT_EQ(Control<QSlider>("trackbarBrightMax")->singleStep(), 10);
+    EXPECT_EQ(Control<QComboBox>("cbbCheckIntervalUnit")->currentIndex(), 1);
+    EXPECT_TRUE(Control<QRadioButton>("grpBatteryItem1")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>("chkManualLoc")->isChecked());
+    EXPECT_TRUE(Control<QLineEdit>("edLocationLat")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>("edLocationLat")->text(), InfoTexts(state.Geo).LatEdit);
+    EXPECT_EQ(Control<QLabel>("statusPanel3")->text(), QStringLiteral("Location: Berlin"));
+    EXPECT_TRUE(Control<QPushButton>("btnPauseMode")->isChecked());
+    EXPECT_EQ(Control<QStackedWidget>("pgInfo")->currentWidget(), Control<QWidget>("tsConsole"));
+    EXPECT_EQ(Control<QPlainTextEdit>("mmoIO")->toPlainText(), QStringLiteral("printed while in the tray"));
+
+    // From here on the window hears it at once.
+    host->miPauseModeClick();
+    EXPECT_FALSE(Control<QPushButton>("btnPauseMode")->isChecked());
+    host->Console()->AddLine(QStringLiteral("and after"));
+    EXPECT_TRUE(Control<QPlainTextEdit>("mmoIO")->toPlainText().endsWith(QStringLiteral("\nand after")));
 }
 
 TEST_F(MainFormTest, APanelWithoutLevelsDisablesTheTrackbarsAndKeepsTheLimits) {
@@ -147,8 +190,7 @@ TEST_F(MainFormTest, AWindowOutsideTheScreenComesOntoIt) {
     for (const Case& c : {Case{30, 40, true}, Case{-100, -20, true}, Case{100000, -100000, false},
                           Case{std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), false}}) {
         SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
-        form.reset();
-        app.reset();
+        Reset();
         Create(QStringLiteral("[Application]\nPoxX=%1\nPoxY=%2\n").arg(c.left).arg(c.top).toUtf8());
         const QRect frame = form->frameGeometry();
         if (c.kept) {
@@ -167,6 +209,16 @@ TEST_F(MainFormTest, AWindowOutsideTheScreenComesOntoIt) {
                                      "\nPoxY=" + QByteArray::number(frame.y()) + "\n"))
             << written.constData();
     }
+}
+
+// A run that never showed its window leaves the window's place and size as the settings had them.
+TEST_F(MainFormTest, ARunInTheTrayKeepsThePlacementItRead) {
+    WriteSettingsFile("[Application]\nPoxX=31\nPoxY=41\nPoxW=123\nPoxH=45\n");
+    CreateInTray();
+    app->Destroy();
+    EXPECT_TRUE(ReadFile(SettingsFile()).contains("PoxX=31\nPoxY=41\nPoxW=123\nPoxH=45\n"))
+        << ReadFile(SettingsFile()).constData();
+    EXPECT_EQ(host->MadeWindow(), nullptr);
 }
 
 TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
@@ -189,8 +241,7 @@ TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
     EXPECT_TRUE(ReadFile(SettingsFile()).contains("\nManual=1\n"));
 
     // The next start shows the box ticked and the entry open; unticking is remembered too.
-    form.reset();
-    app.reset();
+    Reset();
     state = TAppState();
     CreateForm();
     manual = Control<QCheckBox>("chkManualLoc");
@@ -237,7 +288,7 @@ TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
     form->show();
     state.CurveValues.assign(12, 90);
     bool stillOpen = false;
-    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form, [&] {
         app->Command(TCommand::Exit);  // Exit from the desktop action while the curve plays
         stillOpen = form->isVisible();
     });
@@ -265,7 +316,7 @@ TEST_F(MainFormTest, AStandInPanelIsToldInTheStatusBarAndTheTrayHint) {
 
     state.CurveValues.assign(11, 50);  // two slots of preview
     QString duringPreview;
-    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form, [&] {
         form->DisplayInfo();  // as the minute timer's tick would, meanwhile
         duringPreview = Control<QLabel>("statusPanel0")->text();
     });
@@ -317,7 +368,7 @@ TEST_F(MainFormTest, TheWindowsTextsAreSpeltRight) {
             texts << button->text();
         }
     }
-    for (const QAction* action : form->findChildren<QAction*>()) {
+    for (const QAction* action : form->findChildren<QAction*>() + host->findChildren<QAction*>()) {
         texts << action->text();
     }
     for (const char* wrong : {"Infomation", "with you location", "Longtitude", "Datas", "inputed", "Brigntness"}) {
@@ -382,7 +433,7 @@ TEST_F(MainFormTest, TheTrayMenuWorksDuringThePreview) {
     QMenu* menu = Control<QSystemTrayIcon>("trayIcon")->contextMenu();
     ASSERT_NE(menu, nullptr);
     bool formEnabled = true;
-    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form.get(), [&] {
+    QTimer::singleShot(TDaylume::PreviewStepMSecs / 2, form, [&] {
         formEnabled = form->isEnabled();
         menu->popup(QPoint(10, 10));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,

@@ -39,7 +39,7 @@ protected:
     }
 
     void TearDown() override {
-        form.reset();
+        Reset();
         if (!switched) {
             return;
         }
