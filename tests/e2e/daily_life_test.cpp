@@ -176,11 +176,13 @@ TEST_F(DailyLifeSleepTest, ANightOfSleepBringsTheNewDaysCurve) {
 TEST_F(DailyLifeTest, AJumpOfTheClockAppliesTheSlotRunningNow) {
     WriteSettings("[Brightness]\nInterval=60\nFadeMs=0\n");
     QProcess process;
-    Start(process, Environment(QStringLiteral("2026-03-02 09:40:54")));
+    // The clock must move before the first tick, due at 09:41:01: a start slowed down by a loaded
+    // machine still has a quarter of a minute for that.
+    Start(process, Environment(QStringLiteral("2026-03-02 09:40:45")));
     // Slots at 07:30, 08:30, ... alternate between 12 and 52: at 09:40 the third one runs.
     ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
         << Panel().constData() << qPrintable(Log());
-    SetClock(QStringLiteral("2026-03-02 12:45:54"));  // before the first tick, due at 09:41:01
+    SetClock(QStringLiteral("2026-03-02 12:45:45"));
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
         << Panel().constData() << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
