@@ -38,6 +38,7 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
             }
         },
         this);
+    connect(&FSettings, &TSettingsKeeper::ProblemChanged, this, [this] { DisplayInfo(); });
     FPreview = new TCurvePreview(FState, this);
     connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
@@ -221,7 +222,11 @@ int TDaylume::PanelBrightness() const {
     return FSysDisplay ? FSysDisplay->ACBrightness() : 0;
 }
 
-QString TDaylume::PanelNotice() const {
+QString TDaylume::Notice() const {
+    if (!FSettings.Problem().isEmpty()) {
+        // What the user changes now would be lost at the end: said before anything else.
+        return FSettings.Problem();
+    }
     // Without it the window would show a brightness moving over the day while nothing changes.
     return FSysDisplay && FSysDisplay->StandInPanel() ? Translate("No backlight found: simulated panel") : QString();
 }

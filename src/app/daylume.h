@@ -106,9 +106,10 @@ public:
     TMinuteTimer& Timer() const { return *FTimer; }
     // The panel's mains brightness as the chart's hint shows it; 0 without a display component.
     int PanelBrightness() const;
-    // What the window tells the user about the panel where they look (status bar, tray hint): that
-    // the simulated panel stands in for a missing backlight; empty when there is nothing to tell.
-    QString PanelNotice() const;
+    // What the window tells the user where they look (status bar, tray hint): that the settings
+    // cannot be written, or else that the simulated panel stands in for a missing backlight; empty
+    // when there is nothing to tell.
+    QString Notice() const;
     // Whether the window stays hidden in the tray at start instead of showing: asked for (command
     // line or setting) and the view has a tray to bring it back from. Meaningful after Create.
     bool StartsInTray() const;

@@ -30,32 +30,45 @@ void TSettingsKeeper::Changed() {
 std::optional<QString> TSettingsKeeper::WriteLast() {
     FStopped = true;
     FTimer->stop();
-    KeepPlacement();
-    try {
-        WriteSettings(FState.IniFileName, FState);
-    } catch (const ESettingsError& error) {
-        return error.Message();
+    if (!Write()) {
+        return FProblem;
     }
     return std::nullopt;
 }
 
 void TSettingsKeeper::WriteSoon() {
-    if (FStopped) {
-        return;
+    if (!FStopped) {
+        Write();
     }
+}
+
+bool TSettingsKeeper::Write() {
     KeepPlacement();
     try {
         WriteSettings(FState.IniFileName, FState);
-    } catch (const ESettingsError&) {
-        // The write at the end tries again, and tells the user if it fails then too.
-        if (!FFailed) {
-            qCWarning(lcApp, "the settings cannot be written to %s now; the end of the run tries again",
-                      qUtf8Printable(FState.IniFileName));
+    } catch (const ESettingsError& error) {
+        // Said once for as long as the reason stays the same: the user may change a setting many
+        // times on a full disk.
+        if (error.Reason() != FReason) {
+            FReason = error.Reason();
+            qCWarning(lcApp,
+                      "the settings are not written: %s; the file stays as it was, and the next change "
+                      "tries again",
+                      qUtf8Printable(FReason));
         }
-        FFailed = true;
-        return;
+        if (error.Message() != FProblem) {
+            FProblem = error.Message();
+            Q_EMIT ProblemChanged();
+        }
+        return false;
     }
-    FFailed = false;
+    if (!FProblem.isEmpty()) {
+        qCInfo(lcApp, "the settings are written to %s again", qUtf8Printable(FState.IniFileName));
+        FProblem.clear();
+        FReason.clear();
+        Q_EMIT ProblemChanged();
+    }
+    return true;
 }
 
 void TSettingsKeeper::KeepPlacement() {

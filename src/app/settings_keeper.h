@@ -13,8 +13,9 @@ class QTimer;
 
 // The settings file from reading to the last write. What the user changes is written a moment
 // later, so that a run that is killed loses nothing and several changes in a row make one write;
-// the window's placement goes with every write. A write that fails now is tried again by the next
-// one, and said once in the log.
+// the window's placement goes with every write. A write that fails leaves the file as it was, is
+// said once in the log (with its reason) and held as Problem until a later write succeeds; the
+// next change tries again.
 class TSettingsKeeper final : public QObject {
     Q_OBJECT
 
@@ -37,9 +38,17 @@ public:
     // The last write, at the end of the run; no later change is written. The error's message when
     // the file could not be written, for the caller to show or log.
     std::optional<QString> WriteLast();
+    // While the writes fail: what the user is told, "Unable to write to <path>"; empty otherwise.
+    const QString& Problem() const { return FProblem; }
+
+Q_SIGNALS:
+    // Problem has changed: a write failed after one that did not, or succeeded after one that failed.
+    void ProblemChanged();
 
 private:
     void WriteSoon();
+    // Writes the state; false (the problem said and kept) when the file refused.
+    bool Write();
     // The window's place and size into the state. Where the window's place is not known (Wayland),
     // the one kept from a session that knew it stays, instead of whatever the toolkit reports.
     void KeepPlacement();
@@ -48,5 +57,6 @@ private:
     DaylumeView* FView = nullptr;
     QTimer* FTimer = nullptr;
     bool FStopped = false;
-    bool FFailed = false;
+    QString FProblem;
+    QString FReason;  // what was said in the log about the problem
 };

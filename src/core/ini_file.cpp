@@ -168,21 +168,22 @@ TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {
             // A device that never ends, a pipe, or far more than settings: not read. Its settings
             // read as defaults, and whatever it is, it is not replaced by ours.
             FUnreadable = true;
-            qCWarning(lcIni) << "Not reading" << FFileName << "as settings: it is no regular file of at most"
-                             << MaxFileBytes << "bytes";
+            FProblem = QStringLiteral("Not reading %1 as settings: it is no regular file of at most %2 bytes")
+                           .arg(FFileName)
+                           .arg(MaxFileBytes);
             ::close(fd);
         } else if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             bytes = file.read(MaxFileBytes);
         } else {
             FUnreadable = true;
-            qCWarning(lcIni) << "Cannot read" << FFileName << file.errorString();
+            FProblem = QStringLiteral("Cannot read %1: %2").arg(FFileName, file.errorString());
             ::close(fd);
         }
     } else if (errno != ENOENT) {
         // Its settings read as defaults, but the file must not be replaced by ours: what it holds
         // would be lost.
         FUnreadable = true;
-        qCWarning(lcIni) << "Cannot read" << FFileName << std::strerror(errno);
+        FProblem = QStringLiteral("Cannot read %1: %2").arg(FFileName, QString::fromLocal8Bit(std::strerror(errno)));
     }
 
     QString text;
@@ -335,12 +336,12 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool TIniFile::UpdateFile() {
     if (FUnreadable) {
-        qCWarning(lcIni) << "Not writing" << FFileName << "over content that could not be read";
+        // The reason it was not read stays the problem.
         return false;
     }
     const QFileInfo info(FFileName);
     if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcIni) << "Cannot create the folder" << info.absolutePath();
+        FProblem = QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
         return false;
     }
 
@@ -374,8 +375,9 @@ bool TIniFile::UpdateFile() {
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
         !file.commit()) {
-        qCWarning(lcIni) << "Cannot write" << FFileName << file.errorString();
+        FProblem = QStringLiteral("Cannot write %1: %2").arg(FFileName, file.errorString());
         return false;
     }
+    FProblem.clear();
     return true;
 }

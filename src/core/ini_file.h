@@ -31,10 +31,14 @@ public:
     static constexpr qint64 MaxFileBytes = 1 << 20;
 
     // Reads the file. One that is no regular file (a device, a pipe) or is larger than MaxFileBytes
-    // is not read, said once in the log: its settings read as defaults and it is never written over.
+    // is not read: its settings read as defaults, it is never written over, and Problem says why.
     explicit TIniFile(QString fileName);
 
     const QString& FileName() const { return FFileName; }
+    // Why the file was not read, or why the last UpdateFile failed, as a line for the log; empty
+    // when neither. Its owner says it where and as often as it fits: a file read again before each
+    // write would otherwise repeat the same line at every change.
+    const QString& Problem() const { return FProblem; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Decimal with an optional sign, or hexadecimal after "0x" (see StrToInt); def when the key is
@@ -58,7 +62,7 @@ public:
     // failed write leaves the old file untouched. Creates the folder when it is missing. Returns
     // false when the file, its folder or the rename is refused (an existing file that is not
     // writable counts as refused), and when the file exists but could not be read, so that its
-    // content is never lost.
+    // content is never lost. Problem then says which.
     bool UpdateFile();
 
     // The file's lines as read and changed by the writes since, without their line endings; the last
@@ -75,4 +79,5 @@ private:
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE } FEncoding = Encoding::Utf8;
     bool FCrLf = false;        // lines the program adds end with CR LF
     bool FUnreadable = false;  // the file exists but could not be read
+    QString FProblem;
 };

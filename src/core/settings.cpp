@@ -36,6 +36,9 @@ float ReadIniCoordinate(const TIniFile& ini, const QString& key, const QLocale& 
 
 void ReadSettings(const QString& fileName, TAppState& state, const QLocale& locale) {
     const TIniFile ini(fileName);
+    if (!ini.Problem().isEmpty()) {
+        qCWarning(lcIni, "%s", qUtf8Printable(ini.Problem()));
+    }
 
     // The window keeps where it is when the file does not say otherwise.
     state.WindowLeft = ini.ReadInteger(SectionApplication, QStringLiteral("PoxX"), state.WindowLeft);
@@ -98,6 +101,6 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
         // The catalogs hold the text with a C-style "%s"; QString::arg knows only "%1".
         QString message = Translate("Unable to write to %s");
         message.replace(QStringLiteral("%s"), QFileInfo(fileName).absoluteFilePath());
-        throw ESettingsError(message);
+        throw ESettingsError(message, ini.Problem());
     }
 }

@@ -10,11 +10,16 @@
 // The error raised when the settings file cannot be written.
 class ESettingsError : public std::runtime_error {
 public:
-    explicit ESettingsError(const QString& message) : std::runtime_error(message.toStdString()), FMessage(message) {}
+    ESettingsError(const QString& message, const QString& reason)
+        : std::runtime_error(message.toStdString()), FMessage(message), FReason(reason) {}
+    // What the user is told: "Unable to write to <path>", in the user's language.
     const QString& Message() const { return FMessage; }
+    // Why, for the log (the file's own refusal, untranslated).
+    const QString& Reason() const { return FReason; }
 
 private:
     QString FMessage;
+    QString FReason;
 };
 
 // Reads the settings file into the state; never fails: every value that is missing or does not

@@ -132,7 +132,7 @@ void TMainForm::DisplayInfo() {
             edit->setText(*text);
         }
     }
-    ShowPanelNotice();
+    ShowNotice();
     FUi->pbChart->Refresh(FApp.State(), false);
 }
 
@@ -156,12 +156,12 @@ void TMainForm::ShowPreview(bool running) {
     } else {
         QApplication::restoreOverrideCursor();
         setEnabled(true);
-        ShowPanelNotice();
+        ShowNotice();
     }
 }
 
-void TMainForm::ShowPanelNotice() {
-    FStatusBar->ShowNotice(FApp.PanelNotice());
+void TMainForm::ShowNotice() {
+    FStatusBar->ShowNotice(FApp.Notice());
 }
 
 ConsoleOutput* TMainForm::Console() {

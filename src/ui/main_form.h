@@ -80,8 +80,8 @@ protected:
 
 private:
     void ConnectHandlers();
-    // The status bar's first panel: what the program has to say about the panel.
-    void ShowPanelNotice();
+    // The status bar's first panel: what the program has to tell the user (see TDaylume::Notice).
+    void ShowNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
 

@@ -243,7 +243,7 @@ void TWindowHost::ShowPreview(bool running) {
 }
 
 void TWindowHost::ShowTrayHint() {
-    FTray->SetHint(FTrayTitle, FApp.PanelNotice());
+    FTray->SetHint(FTrayTitle, FApp.Notice());
 }
 
 ConsoleOutput* TWindowHost::Console() {

@@ -11,16 +11,18 @@
 namespace {
 
 QStringList Warnings;
+QString Watched;
 
-// The keeper's own word on a write that failed (the settings file's writer logs its cause too).
+// Every warning that names the watched path, whoever says it.
 void KeepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg && message.contains(QLatin1String("the end of the run tries again"))) {
+    if (type == QtWarningMsg && message.contains(Watched)) {
         Warnings << message;
     }
 }
 
-// A change is written a moment later; a write that fails is said once in the log and tried again
-// by the next change, and the last write reports its failure to the caller instead.
+// A change is written a moment later; a write that fails is said once in the log with its reason,
+// held as the problem the window shows, and tried again by the next change; the problem goes with
+// the first write that succeeds. The last write reports its failure to the caller instead.
 TEST(SettingsKeeperTest, AFailedWriteIsSaidOnceAndTriedAgain) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -35,10 +37,13 @@ TEST(SettingsKeeperTest, AFailedWriteIsSaidOnceAndTriedAgain) {
 
     TAppState state;
     TSettingsKeeper keeper(state);
+    int problemChanges = 0;
+    QObject::connect(&keeper, &TSettingsKeeper::ProblemChanged, [&problemChanges] { ++problemChanges; });
     keeper.Read(QStringLiteral("/opt/daylume/daylume"), environment);
     ASSERT_EQ(state.IniFileName, file);
 
     Warnings.clear();
+    Watched = folder;
     const QtMessageHandler before = qInstallMessageHandler(&KeepWarnings);
     state.BatteryOption = 1;
     keeper.Changed();
@@ -47,11 +52,15 @@ TEST(SettingsKeeperTest, AFailedWriteIsSaidOnceAndTriedAgain) {
     QTest::qWait(TSettingsKeeper::SaveDelayMSecs + 200);
     qInstallMessageHandler(before);
     EXPECT_EQ(Warnings.size(), 1) << Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(keeper.Problem(), QStringLiteral("Unable to write to ") + file);
+    EXPECT_EQ(problemChanges, 1);
 
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
     keeper.Changed();
     EXPECT_TRUE(QTest::qWaitFor([&file] { return QFile::exists(file); }, 5000));
+    EXPECT_EQ(keeper.Problem(), QString());
+    EXPECT_EQ(problemChanges, 2);
 
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir(folder).removeRecursively());

@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 #include "core/date_time.h"
+#include "fakes/file_size_limit.h"
 #include "scripting/console_io.h"
 #include "ui/form_fixture.h"
 #include "ui/info_display.h"
@@ -280,6 +281,33 @@ TEST_F(MainFormTest, StatusTextsAndHints) {
                     .endsWith(QStringLiteral("Today's Sunrise: 06:31\nToday's Sunset: 19:45")));
     state.SunTimeIndex = 3;  // a shorter table than the index: no reading outside it
     EXPECT_TRUE(form->HintFor(Control<QWidget>("pbChart")).endsWith(QStringLiteral("Today's Sunset: Unknown")));
+}
+
+// Settings that cannot be written (here a full disk: no file may grow beyond 64 bytes) leave the
+// file as the user had it, and the window says so where the user looks until a write succeeds.
+TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreToldInTheStatusBarUntilAWriteSucceeds) {
+    const QByteArray mine = "; my own\n[Mine]\nkept=1\n";
+    Create(mine);
+    auto* half = Control<QRadioButton>("grpBatteryItem1");
+    {
+        const TFileSizeLimit full(64);
+        ASSERT_TRUE(full.Set());
+        half->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Control<QLabel>("statusPanel0")->text().isEmpty(); },
+                                    TSettingsKeeper::SaveDelayMSecs + 2000));
+    }
+    const QString notice = QStringLiteral("Unable to write to ") + SettingsFile();
+    EXPECT_EQ(Control<QLabel>("statusPanel0")->text(), notice);
+    EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle + u'\n' + notice);
+    EXPECT_EQ(ReadFile(SettingsFile()), mine);
+
+    Control<QRadioButton>("grpBatteryItem0")->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Control<QLabel>("statusPanel0")->text().isEmpty(); },
+                                TSettingsKeeper::SaveDelayMSecs + 2000));
+    EXPECT_EQ(Control<QSystemTrayIcon>("trayIcon")->toolTip(), state.AppTitle);
+    const QByteArray written = ReadFile(SettingsFile());
+    EXPECT_TRUE(written.startsWith(mine)) << written.constData();
+    EXPECT_TRUE(written.contains("BatteryOption=0\n")) << written.constData();
 }
 
 TEST_F(MainFormTest, ClosingDuringThePreviewWaitsForItsEnd) {
