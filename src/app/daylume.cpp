@@ -43,6 +43,7 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
         auto* watcher = new TSleepWatcher(QDBusConnection::systemBus(), *FTimer, this);
+        connect(watcher, &TSleepWatcher::Sleeping, this, &TDaylume::Sleeping);
         connect(watcher, &TSleepWatcher::Woke, this, &TDaylume::Woke);
     }
 }
@@ -84,6 +85,7 @@ void TDaylume::Create() {
         if (!FSysDisplay) {
             FSysDisplay = FContext.CreateDisplay();
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
+            connect(FSysDisplay.get(), &TSysDisplay::DeviceReturned, this, &TDaylume::CatchUp);
             FDimming = std::make_unique<TScreenSaverDimming>(FState, *FSysDisplay);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverChanged, this, &TDaylume::ScreenSaverChanged);
             FStartRecord.Adopt(*FSysDisplay);
@@ -323,6 +325,19 @@ void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
         SetBrightCurPosition(shown);
     }
     TManualOffset(FState).Learn(shown, requested);
+}
+
+void TDaylume::Sleeping() {
+    if (FSysDisplay) {
+        FSysDisplay->SetAsleep(true);
+    }
+}
+
+void TDaylume::Woke() {
+    if (FSysDisplay) {
+        FSysDisplay->SetAsleep(false);
+    }
+    CatchUp();
 }
 
 bool TDaylume::MayClose() {

@@ -143,8 +143,12 @@ public:
     bool PreviewRunning() const { return FPreview->Running(); }
     // One tick of the minute timer.
     void Tick();
-    // The machine has woken from sleep: what the curve asks for now is applied at once.
-    void Woke() { CatchUp(); }
+    // The machine goes to sleep: from now until the wake's catch-up, what the panel does is not
+    // the user's hand (firmware and drivers set it as the machine wakes).
+    void Sleeping();
+    // The machine has woken from sleep: what the curve asks for now is applied at once, unshifted
+    // by whatever the backlight did across the sleep.
+    void Woke();
 
     // The user moved or resized the window: the placement is written with the settings a moment
     // later.

@@ -59,6 +59,10 @@ public:
         (void)shown;
         return false;
     }
+    // Whether the change PollOutsideChange last told came with the device's return after it had
+    // gone (a driver reloaded, which makes the device anew at the driver's default): nobody's
+    // hand. Asking clears it.
+    virtual bool TakeReappearance() { return false; }
 };
 
 // A panel that cannot be reached: every request fails.

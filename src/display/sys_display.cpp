@@ -236,6 +236,13 @@ void TSysDisplay::SetWatchOutside(bool value) {
     UpdateWatchInterval();
 }
 
+void TSysDisplay::SetAsleep(bool value) {
+    if (!value && FAsleep && FWatchOutside) {
+        CheckOutsideChange();
+    }
+    FAsleep = value;
+}
+
 void TSysDisplay::UpdateWatchInterval() {
     const bool notified =
         FPower->NotifiesChanges() && FScreenSaver->NotifiesChanges() && (!FWatchOutside || FDevice->NotifiesChanges());
@@ -275,18 +282,30 @@ void TSysDisplay::CheckOutsideChange() {
     }
     const bool changedAC = shown.ucDisplayPolicy == DISPLAYPOLICY_AC || shown.ucDisplayPolicy == DISPLAYPOLICY_BOTH;
     const bool changedDC = shown.ucDisplayPolicy == DISPLAYPOLICY_DC || shown.ucDisplayPolicy == DISPLAYPOLICY_BOTH;
+    const bool cameBack = FDevice->TakeReappearance();
     // Only the value the panel shows now is the user's choice; the other one is kept for its source.
+    std::uint8_t requested = 0;
+    std::uint8_t value = 0;
     if (!FInBattery && changedAC) {
-        const std::uint8_t requested = FRequestedAC;
-        FRequestedAC = FBrightnessAC = shown.ucACBrightness;
-        qCInfo(lcDisplay, "brightness set outside the program: %d%% (asked for %d%%)", shown.ucACBrightness, requested);
-        Q_EMIT ChangedOutside(shown.ucACBrightness, requested, false);
+        requested = FRequestedAC;
+        value = FRequestedAC = FBrightnessAC = shown.ucACBrightness;
     } else if (FInBattery && changedDC) {
-        const std::uint8_t requested = FRequestedDC;
-        FRequestedDC = shown.ucDCBrightness;
-        qCInfo(lcDisplay, "battery brightness set outside the program: %d%% (asked for %d%%)", shown.ucDCBrightness,
+        requested = FRequestedDC;
+        value = FRequestedDC = shown.ucDCBrightness;
+    } else {
+        return;
+    }
+    const char* const which = FInBattery ? "battery brightness" : "brightness";
+    if (FAsleep) {
+        qCInfo(lcDisplay, "%s changed across sleep: %d%% (asked for %d%%); not taken as the user's", which, value,
                requested);
-        Q_EMIT ChangedOutside(shown.ucDCBrightness, requested, true);
+    } else if (cameBack) {
+        qCInfo(lcDisplay, "the backlight came back at %d%% (%s asked for: %d%%); not taken as the user's", value, which,
+               requested);
+        Q_EMIT DeviceReturned();
+    } else {
+        qCInfo(lcDisplay, "%s set outside the program: %d%% (asked for %d%%)", which, value, requested);
+        Q_EMIT ChangedOutside(value, requested, FInBattery);
     }
 }
 

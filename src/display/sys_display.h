@@ -87,6 +87,11 @@ public:
 
     // Whether the watch looks for changes of the panel made outside the program (ChangedOutside).
     void SetWatchOutside(bool value);
+    // From the start of sleep until the catch-up after the wake a change of the panel is not the
+    // user's: many machines wake with the backlight at the firmware's value. Such a change is taken
+    // as what the panel holds (logged, no ChangedOutside). Going awake first takes in what the
+    // panel holds now, so that the catch-up that follows finds the panel as it is.
+    void SetAsleep(bool value);
     void SetDCBrightness(std::uint8_t value) override;
 
     int LevelsCount() const override { return _SysBrightnessListCount; }
@@ -117,6 +122,9 @@ Q_SIGNALS:
     // Something other than this program set the panel the power source shows to shown (percent);
     // requested is what the program had asked for it. battery: it was the DC value.
     void ChangedOutside(int shown, int requested, bool battery);
+    // The panel's device had gone and is back, at a value of its own (a driver reloaded): not the
+    // user's hand, and what the program asks for must be applied again.
+    void DeviceReturned();
     // The screen saver began (running) or ended.
     void ScreenSaverChanged(bool running);
 
@@ -153,6 +161,7 @@ private:
     std::uint8_t FRequestedAC = 0;
     std::uint8_t FRequestedDC = 0;
     bool FWatchOutside = false;
+    bool FAsleep = false;
     int FFadeMSecs = 0;
     QTimer* FFadeTimer = nullptr;
     std::vector<std::uint8_t> FFadeSteps;  // the levels still to show, the last one the target

@@ -19,7 +19,10 @@ TSleepWatcher::TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& tim
 }
 
 void TSleepWatcher::OnPrepareForSleep(bool sleeping) {
-    if (!sleeping) {
+    if (sleeping) {
+        qCInfo(lcTimer, "the machine goes to sleep");
+        Q_EMIT Sleeping();
+    } else {
         FTimer.Resume();
         Q_EMIT Woke();
     }

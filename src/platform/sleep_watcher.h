@@ -5,8 +5,9 @@
 class QDBusConnection;
 class TMinuteTimer;
 
-// Calls TMinuteTimer::Resume and then tells Woke when logind reports that the machine has woken
-// from sleep. Without logind on the given bus, nothing happens and the reason is logged once.
+// Tells Sleeping when logind reports that the machine goes to sleep, and calls TMinuteTimer::Resume
+// and then tells Woke when it has woken. Without logind on the given bus, nothing happens and the
+// reason is logged once.
 class TSleepWatcher : public QObject {
     Q_OBJECT
 
@@ -14,6 +15,7 @@ public:
     TSleepWatcher(const QDBusConnection& systemBus, TMinuteTimer& timer, QObject* parent = nullptr);
 
 Q_SIGNALS:
+    void Sleeping();
     void Woke();
 
 private Q_SLOTS:

@@ -383,6 +383,43 @@ TEST_F(DaylumeDayTest, TwoChangesByHandAddUp) {
     EXPECT_EQ(lcd.ac, Value(SlotAt(10, 15)) - 25);
 }
 
+// Across sleep (seen before the wake, or only at the wake), and when the device comes back after a
+// driver reload, the backlight takes a value of the firmware's or the driver's: the user's own
+// difference to the curve stays as it was, and the running slot is applied again.
+TEST_F(DaylumeDayTest, WhatTheBacklightDoesAcrossSleepOrADriverReloadIsNotTheUsersHand) {
+    CreateWithDay();
+    At(10, 5);
+    app->Tick();
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, static_cast<std::uint8_t>(Value(SlotAt(10, 5)) - 20), 40};
+    app->Display()->CheckSystemState();
+    ASSERT_EQ(state.ManualOffset, -20);
+
+    for (const bool seenBeforeTheWake : {true, false}) {
+        SCOPED_TRACE(seenBeforeTheWake ? "seen before the wake" : "seen at the wake");
+        app->Sleeping();
+        lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 100, 40};
+        if (seenBeforeTheWake) {
+            app->Display()->CheckSystemState();
+        }
+        At(11, seenBeforeTheWake ? 0 : 30);
+        app->Woke();
+        EXPECT_EQ(state.ManualOffset, -20);
+        EXPECT_EQ(lcd.ac, Value(SlotAt(11, seenBeforeTheWake ? 0 : 30)) - 20);
+    }
+
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 100, 40};
+    lcd.reappeared = true;
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(state.ManualOffset, -20);
+    EXPECT_EQ(lcd.ac, Value(SlotAt(11, 30)) - 20);
+    EXPECT_EQ(view->positions[0], lcd.ac);
+
+    // Awake, a change is the user's again.
+    lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, static_cast<std::uint8_t>(Value(SlotAt(11, 30)) - 30), 40};
+    app->Display()->CheckSystemState();
+    EXPECT_EQ(state.ManualOffset, -30);
+}
+
 TEST_F(DaylumeDayTest, WithoutHonourManualTheProgramDoesNotWatchThePanel) {
     CreateWithDay("[Brightness]\nFadeMs=0\nHonourManual=0\n");
     lcd.outside = TBRIGHTNESS{DISPLAYPOLICY_AC, 12, 40};

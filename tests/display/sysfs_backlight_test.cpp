@@ -352,6 +352,34 @@ TEST(SysfsBacklightDirectTest, ChangeMadeOutsideIsToldOnce) {
     EXPECT_EQ(shown.ucDisplayPolicy, DISPLAYPOLICY_DC);
     EXPECT_EQ(shown.ucDCBrightness, 10);
     EXPECT_EQ(shown.ucACBrightness, 75);
+    EXPECT_FALSE(device.TakeReappearance()) << "a change of the panel's own is no return of the device";
+}
+
+// A driver reload removes the device and makes it anew at the driver's default: the change it
+// brings is told as the device's return, once; one that comes back at the value it had tells none.
+TEST(SysfsBacklightDirectTest, ADeviceThatComesBackIsToldSo) {
+    const FakeBacklight fake("200", "80");
+    const QString dir = fake.Dir();
+    TSysfsBacklight device(dir, NoBus());
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 50, 0)));
+    EXPECT_FALSE(device.PollOutsideChange(shown));
+
+    for (const QByteArray& back : {QByteArray("100"), QByteArray("200")}) {
+        SCOPED_TRACE(back.constData());
+        ASSERT_TRUE(QFile::remove(fake.BrightnessFile()));
+        EXPECT_FALSE(device.PollOutsideChange(shown));  // gone
+        FakeSysfs::SetAttribute(dir, "brightness", back);
+        if (back == "100") {
+            EXPECT_FALSE(device.PollOutsideChange(shown)) << "back at the value it had";
+            EXPECT_FALSE(device.TakeReappearance());
+        } else {
+            ASSERT_TRUE(device.PollOutsideChange(shown));
+            EXPECT_EQ(shown.ucACBrightness, 100);
+            EXPECT_TRUE(device.TakeReappearance());
+            EXPECT_FALSE(device.TakeReappearance());
+        }
+    }
 }
 
 // A device can go away while the program runs (an external monitor's backlight, a driver reload).

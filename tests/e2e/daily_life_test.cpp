@@ -92,11 +92,15 @@ public:
     bool Running() const { return FConnection.isConnected(); }
     const QString& Address() const { return FBus.Address(); }
 
-    bool SendWake() {
+    bool SendWake() { return SendPrepareForSleep(false); }
+    bool SendSleep() { return SendPrepareForSleep(true); }
+
+private:
+    bool SendPrepareForSleep(bool sleeping) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                          QStringLiteral("org.freedesktop.login1.Manager"),
                                                          QStringLiteral("PrepareForSleep"));
-        signal << false;
+        signal << sleeping;
         return FConnection.send(signal);
     }
 
@@ -152,6 +156,30 @@ TEST_F(DailyLifeSleepTest, AWakeAppliesTheSlotRunningNow) {
     EXPECT_EQ(Log().count(QStringLiteral("slot 6 of")), 1) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
     EXPECT_EQ(Panel(), PanelAtStart);
+}
+
+// Many laptops wake with the backlight at the firmware's value: that is not the user's hand. The
+// wake applies the running slot as the curve has it, and so does every later slot.
+TEST_F(DailyLifeSleepTest, ABacklightResetAcrossSleepIsNotTheUsersHand) {
+    QProcess process;
+    StartAt(process, QStringLiteral("2026-03-02 09:40:00"));
+    ASSERT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
+        << Panel().constData() << qPrintable(Log());
+
+    ASSERT_TRUE(logind.SendSleep());
+    ASSERT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("goes to sleep")); }));
+    WriteAll(Path("panel"), PanelAt(100));  // the firmware, as the machine wakes
+    EXPECT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("changed across sleep")); }))
+        << qPrintable(Log());
+    SetClock(QStringLiteral("2026-03-02 12:45:00"));
+    ASSERT_TRUE(logind.SendWake());
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
+        << Panel().constData() << qPrintable(Log());
+    SetClock(QStringLiteral("2026-03-02 13:29:57"));
+    EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_FALSE(Log().contains(QStringLiteral("set outside the program"))) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
 }
 
 // A laptop that sleeps through the night instead of shutting down: on waking the next day the

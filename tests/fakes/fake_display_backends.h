@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A panel that records every request and fails on demand. The tests keep a pointer to it after
@@ -67,11 +68,15 @@ public:
         return true;
     }
 
+    // The change told last came with the device's return.
+    bool TakeReappearance() override { return std::exchange(reappeared, false); }
+
     bool NotifiesChanges() const override { return notifies; }
     void Tell() const { NotifyChange(); }
 
     bool notifies = false;
     std::optional<TBRIGHTNESS> outside;
+    bool reappeared = false;
     int outsidePolls = 0;
     std::vector<std::uint8_t> levels{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     std::uint8_t ac = 60;
@@ -149,6 +154,7 @@ public:
     bool SetDisplayBrightness(const TBRIGHTNESS& b) override { return FTarget.SetDisplayBrightness(b); }
     void SetOnBattery(bool v) override { FTarget.SetOnBattery(v); }
     bool PollOutsideChange(TBRIGHTNESS& b) override { return FTarget.PollOutsideChange(b); }
+    bool TakeReappearance() override { return FTarget.TakeReappearance(); }
 
 private:
     LcdDevice& FTarget;

@@ -26,8 +26,8 @@ protected:
     }
 };
 
-// A wake is told once; the timer aims at the next minute without a tick of its own, which would
-// run the cycle a second time after the wake's catch-up.
+// Going to sleep and the wake are told once each; at the wake the timer aims at the next minute without a tick of its
+// own, which would run the cycle a second time after the wake's catch-up.
 TEST_F(SleepWatcherTest, AWakeIsToldOnceAndTheTimerAimsAtTheNextMinute) {
     QDBusConnection logind = Connect(QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
@@ -39,14 +39,18 @@ TEST_F(SleepWatcherTest, AWakeIsToldOnceAndTheTimerAimsAtTheNextMinute) {
     TSleepWatcher watcher(bus, timer);
     QSignalSpy ticks(&timer, &TMinuteTimer::Tick);
     QSignalSpy woke(&watcher, &TSleepWatcher::Woke);
+    QSignalSpy sleeping(&watcher, &TSleepWatcher::Sleeping);
     timer.SetEnabled(true);
 
-    SendPrepareForSleep(logind, true);  // going to sleep: nothing to do
+    SendPrepareForSleep(logind, true);
+    ASSERT_TRUE(sleeping.wait(5000));
+    EXPECT_EQ(woke.count(), 0);
     clock.Set(QDateTime(QDate(2026, 12, 15), QTime(11, 20, 5), QTimeZone::utc()));
     SendPrepareForSleep(logind, false);
     ASSERT_TRUE(woke.wait(5000));
     EXPECT_EQ(ticks.count(), 0);
     EXPECT_EQ(woke.count(), 1);
+    EXPECT_EQ(sleeping.count(), 1);
     EXPECT_EQ(timer.ArmedDelay(), 56000);
 }
 

@@ -15,6 +15,7 @@
 #include <charconv>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,9 +140,14 @@ bool TSysfsBacklight::PollOutsideChange(TBRIGHTNESS& shown) {
         return false;
     }
     const std::optional<int> raw = PollBrightnessFile();
-    if (!raw || *raw == *FExpectedRaw) {
+    if (!raw) {
         return false;
     }
+    const bool cameBack = std::exchange(FLost, false);
+    if (*raw == *FExpectedRaw) {
+        return false;
+    }
+    FCameBack = cameBack;
     FExpectedRaw = raw;
     const auto percent = static_cast<std::uint8_t>(RawToPercent(*raw, FMax));
     (FOnBattery ? FDC : FAC) = percent;
@@ -152,10 +158,18 @@ bool TSysfsBacklight::PollOutsideChange(TBRIGHTNESS& shown) {
 }
 
 std::optional<int> TSysfsBacklight::PollBrightnessFile() {
+    struct stat info {};
+    if (FPollFd >= 0 && (::fstat(FPollFd, &info) != 0 || info.st_nlink == 0)) {
+        // The file open here was removed: its device has gone, and a new one may stand in its place.
+        ::close(FPollFd);
+        FPollFd = -1;
+        FLost = true;
+    }
     if (FPollFd < 0) {
         const QByteArray path = QFile::encodeName(FDeviceDir + QStringLiteral("/brightness"));
         FPollFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (FPollFd < 0) {
+            FLost = true;
             return std::nullopt;  // the requests log why
         }
     }
@@ -163,9 +177,11 @@ std::optional<int> TSysfsBacklight::PollBrightnessFile() {
     char text[32];
     const ssize_t size = ::pread(FPollFd, text, sizeof text - 1, 0);
     if (size <= 0) {
-        // The device may have gone; the next poll opens the file again.
+        // The device has gone (a removed device's attribute reads fail); the next poll opens the
+        // file again.
         ::close(FPollFd);
         FPollFd = -1;
+        FLost = true;
         return std::nullopt;
     }
     int value = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QDBusPendingCallWatcher;
 class TLogindSessionProxy;
@@ -56,6 +57,9 @@ public:
     // Compares the device's brightness file with the raw value last written by this program (or
     // found at start). The file stays open between polls and is read with one pread.
     bool PollOutsideChange(TBRIGHTNESS& shown) override;
+    // The brightness file went away (removed, or reads failing as a removed device's do) and reads
+    // again.
+    bool TakeReappearance() override { return std::exchange(FCameBack, false); }
 
     // Follows the kernel's backlight events for this device from now on; false when they cannot
     // be had.
@@ -92,6 +96,8 @@ private:
     int FMax = 0;                     // max_brightness as found at start, for the poll
     std::optional<int> FExpectedRaw;  // what the device holds after our last write
     int FPollFd = -1;
+    bool FLost = false;            // the brightness file has gone since it last read
+    bool FCameBack = false;        // the last change told came with its return
     std::optional<int> FInFlight;  // raw value of the call logind has not answered yet
     std::optional<int> FWaiting;   // the latest request behind it
     QSet<QString> FLogged;
