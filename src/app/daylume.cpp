@@ -238,24 +238,10 @@ bool TDaylume::StartsInTray() const {
     return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
 }
 
-void TDaylume::SetBatteryOption(int option) {
-    FState.BatteryOption = static_cast<std::uint8_t>(option);
-    FSettings.Changed();
-}
-
-void TDaylume::Reload() {
-    QueryInfo();
-}
-
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
     FQuery.CalcSun(latitudeText, longitudeText);
     CurveReplaced();
     DisplayInfo();
-}
-
-void TDaylume::SetManualLocation(bool on) {
-    FState.ManualLocation = on;
-    FSettings.Changed();
 }
 
 void TDaylume::ApplyGamma() {
@@ -299,12 +285,6 @@ void TDaylume::ScreenSaverChanged(bool running) {
     }
 }
 
-void TDaylume::Tick() {
-    if (FCycle) {
-        FCycle->CheckState(false);
-    }
-}
-
 void TDaylume::CatchUp() {
     // Between slot starts a tick changes nothing, so without this the panel would keep what it had
     // before the sleep or the mode for up to a whole interval.
@@ -338,10 +318,6 @@ void TDaylume::Woke() {
         FSysDisplay->SetAsleep(false);
     }
     CatchUp();
-}
-
-bool TDaylume::MayClose() {
-    return FCloseGate->MayClose();
 }
 
 void TDaylume::SetBrightCurPosition(int position) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/close_gate.h"
 #include "app/curve_preview.h"
 #include "app/daylume_view.h"
 #include "app/hand_controls.h"
@@ -24,7 +25,6 @@
 #include <memory>
 #include <optional>
 
-class TCloseGate;
 class TMinuteTimer;
 class TScreenSaverDimming;
 class TPython;
@@ -117,15 +117,21 @@ public:
     // The hand controls: the three trackbars' change handlers and the interval list.
     THandControls& Hand() { return FHand; }
     // The battery option picked in the window: 0 lower limit, 1 half the mains brightness.
-    void SetBatteryOption(int option);
+    void SetBatteryOption(int option) {
+        FState.BatteryOption = static_cast<std::uint8_t>(option);
+        FSettings.Changed();
+    }
     // Reload: the full location query.
-    void Reload();
+    void Reload() { QueryInfo(); }
     // The manual location as typed.
     void CalcSun(const QString& latitudeText, const QString& longitudeText);
     // "Manual Location" ticked or unticked. Ticked, every query keeps to the known coordinates;
     // unticked, the next full query (Reload, the interval, the next start) looks the location up
     // again. Neither runs a query now.
-    void SetManualLocation(bool on);
+    void SetManualLocation(bool on) {
+        FState.ManualLocation = on;
+        FSettings.Changed();
+    }
     // The hidden gamma trackbar: a fixed warm tint.
     void ApplyGamma();
     // One line typed into the console.
@@ -142,7 +148,11 @@ public:
     void PlayPreview();
     bool PreviewRunning() const { return FPreview->Running(); }
     // One tick of the minute timer.
-    void Tick();
+    void Tick() {
+        if (FCycle) {
+            FCycle->CheckState(false);
+        }
+    }
     // The machine goes to sleep: from now until the wake's catch-up, what the panel does is not
     // the user's hand (firmware and drivers set it as the machine wakes).
     void Sleeping();
@@ -157,7 +167,7 @@ public:
     // The window asks whether it may close now. While an operation runs its own event loop (the
     // console's input box, the curve preview) the close is put off until that returns, and then
     // the window is closed again.
-    bool MayClose();
+    bool MayClose() { return FCloseGate->MayClose(); }
 
 private:
     // CycleWindow
