@@ -194,11 +194,15 @@ void TDaylume::Destroy(TEnding ending) {
     // Puts back the gamma ramp and the brightness found at start.
     FModes.SetDisplay(nullptr);
     FDimming.reset();
-    const bool hadDisplay = FSysDisplay != nullptr;
-    FSysDisplay.reset();
-    if (hadDisplay) {
+    if (FSysDisplay && !FSysDisplay->PutBack()) {
+        // The next start, on a panel that is there again, puts back what this one found.
+        qCWarning(lcApp,
+                  "the panel's brightness at start could not be put back; the start record stays for the "
+                  "next start");
+    } else if (FSysDisplay) {
         FStartRecord.Release();
     }
+    FSysDisplay.reset();
     if (const std::optional<QString> error = FSettings.WriteLast()) {
         if (FView != nullptr && FEnding == TEnding::ByUser) {
             FView->ShowError(*error);

@@ -57,6 +57,13 @@ TSysDisplay::TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<Powe
 }
 
 TSysDisplay::~TSysDisplay() {
+    PutBack();
+}
+
+bool TSysDisplay::PutBack() {
+    if (FPutBack) {
+        return *FPutBack;
+    }
     for (ChangeNotifier* backend :
          std::initializer_list<ChangeNotifier*>{FDevice.get(), FPower.get(), FScreenSaver.get()}) {
         backend->SetChangeHandler({});
@@ -73,7 +80,8 @@ TSysDisplay::~TSysDisplay() {
         FGammaRamp->RestoreSaved();
     }
     _SysBrightness.ucDisplayPolicy = DISPLAYPOLICY_BOTH;
-    SetSysBrightness(_SysBrightness);
+    FPutBack = FDevice->SetDisplayBrightness(_SysBrightness);
+    return *FPutBack;
 }
 
 TBRIGHTNESS TSysDisplay::GetSysBrightness() {

@@ -36,9 +36,13 @@ public:
     TSysDisplay(std::unique_ptr<LcdDevice> device, std::unique_ptr<PowerSource> power,
                 std::unique_ptr<ScreenSaverProbe> screenSaver, std::unique_ptr<GammaRamp> gamma,
                 QObject* owner = nullptr);
-    // Stops the watch, writes back the gamma ramp read at start (when it could be read and this run
-    // changed it), and the start-up AC and DC brightness.
+    // Runs PutBack unless it has run.
     ~TSysDisplay() override;
+    // The end of the run: stops the watch and any fade, writes back the gamma ramp read at start
+    // (when it could be read and this run changed it), and the start-up AC and DC brightness.
+    // Whether the panel took the brightness (false when its device has gone). Runs once; nothing is
+    // watched or faded after it.
+    bool PutBack();
 
     // The AC and DC brightness put back when the component goes: what the panel showed when it was
     // made, unless the program knows better (a run before this one ended with the panel still at
@@ -162,6 +166,7 @@ private:
     std::uint8_t FRequestedDC = 0;
     bool FWatchOutside = false;
     bool FAsleep = false;
+    std::optional<bool> FPutBack;  // set once PutBack has run: whether the panel took it
     int FFadeMSecs = 0;
     QTimer* FFadeTimer = nullptr;
     std::vector<std::uint8_t> FFadeSteps;  // the levels still to show, the last one the target

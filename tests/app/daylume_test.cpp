@@ -460,6 +460,28 @@ TEST_F(DaylumeDayTest, AWakeOrTheEndOfAModeAppliesTheSlotRunningNow) {
     EXPECT_EQ(lcd.ac, 90);
 }
 
+// A panel whose device has gone for good takes nothing back at the end: the start record stays,
+// so that the next start, with the panel there again, puts back what this one found.
+TEST_F(DaylumeTest, TheStartRecordStaysWhenThePanelCannotBePutBack) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "there");
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        TDaylumeContext context = Context();
+        context.StartRecordPath = runtime.filePath(QStringLiteral("daylume.start"));
+        lcd.fail = false;
+        app = std::make_unique<TDaylume>(context);
+        view = std::make_unique<FakeView>(*app);
+        app->SetView(view.get());
+        app->Create();
+        ASSERT_TRUE(QFile::exists(context.StartRecordPath));
+        lcd.fail = gone;
+        app->Destroy();
+        EXPECT_EQ(QFile::exists(context.StartRecordPath), gone);
+        app->SetView(nullptr);
+    }
+}
+
 // A start at login ("--minimized", or the setting) waits in the tray; without a tray the window
 // shows as on any start, or nothing would bring it back.
 TEST_F(DaylumeTest, AMinimizedStartStaysInTheTrayOnlyWhereThereIsOne) {

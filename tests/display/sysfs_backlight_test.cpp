@@ -355,6 +355,34 @@ TEST(SysfsBacklightDirectTest, ChangeMadeOutsideIsToldOnce) {
     EXPECT_FALSE(device.TakeReappearance()) << "a change of the panel's own is no return of the device";
 }
 
+// On a coarse panel one raw step stands for several percentages: a desktop's dim undone to the step
+// the program wrote shows the percentage the program asked for, not the step's own (65 % is step 5
+// of 7, which reads back as 71 %), so no difference to the curve is left that nobody made.
+TEST(SysfsBacklightDirectTest, ADimUndoneOnACoarsePanelShowsWhatWasAskedFor) {
+    const FakeBacklight fake("7", "7");
+    TSysfsBacklight device(fake.Dir(), NoBus());
+    TBRIGHTNESS shown = Brightness(0, 0, 0);
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 65, 0)));
+    ASSERT_EQ(fake.Brightness(), QByteArray("5"));
+    fake.SetBrightness("2");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucACBrightness, 29);
+    fake.SetBrightness("5");
+    ASSERT_TRUE(device.PollOutsideChange(shown));
+    EXPECT_EQ(shown.ucACBrightness, 65);
+}
+
+// A fine panel has several raw values per percentage: the one found at start is the one put back,
+// not the one the percentage maps to (9696 is 50 %, which maps to 9697).
+TEST(SysfsBacklightDirectTest, ThePercentageFoundIsPutBackAsTheRawValueFound) {
+    const FakeBacklight fake("19393", "9696");
+    TSysfsBacklight device(fake.Dir(), NoBus());
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_AC, 80, 0)));
+    ASSERT_EQ(fake.Brightness(), QByteArray("15514"));
+    ASSERT_TRUE(device.SetDisplayBrightness(Brightness(DISPLAYPOLICY_BOTH, 50, 50)));
+    EXPECT_EQ(fake.Brightness(), QByteArray("9696"));
+}
+
 // A driver reload removes the device and makes it anew at the driver's default: the change it
 // brings is told as the device's return, once; one that comes back at the value it had tells none.
 TEST(SysfsBacklightDirectTest, ADeviceThatComesBackIsToldSo) {

@@ -49,7 +49,7 @@ TSysfsBacklight::TSysfsBacklight(QString deviceDir, const QDBusConnection& syste
     if (max && raw) {
         FAC = FDC = static_cast<std::uint8_t>(RawToPercent(*raw, *max));
         FMax = *max;
-        FExpectedRaw = raw;
+        FExpectedRaw = FFoundRaw = raw;
     }
 }
 
@@ -125,7 +125,9 @@ void TSysfsBacklight::SetOnBattery(bool onBattery) {
     if (!max || *max <= 0) {
         return;
     }
-    const int raw = PercentToRaw(FOnBattery ? FDC : FAC, *max);
+    const std::uint8_t percent = FOnBattery ? FDC : FAC;
+    const int raw = PercentToRaw(percent, *max);
+    FOwnWrite = std::pair{raw, percent};
     // A write still on its way would land after this comparison and leave the other source's value
     // on the panel, so with one pending the new value always queues behind it.
     if (!FInFlight && ReadNumberAttribute(QStringLiteral("brightness")) == raw) {
@@ -149,7 +151,11 @@ bool TSysfsBacklight::PollOutsideChange(TBRIGHTNESS& shown) {
     }
     FCameBack = cameBack;
     FExpectedRaw = raw;
-    const auto percent = static_cast<std::uint8_t>(RawToPercent(*raw, FMax));
+    // On a coarse panel one raw step stands for several percentages. Back at the step of our own
+    // last write (a desktop's dim undone), the panel shows what we asked for, not the step's
+    // percentage, which would leave the user a difference to the curve they never made.
+    const auto percent =
+        FOwnWrite && FOwnWrite->first == *raw ? FOwnWrite->second : static_cast<std::uint8_t>(RawToPercent(*raw, FMax));
     (FOnBattery ? FDC : FAC) = percent;
     shown.ucDisplayPolicy = FOnBattery ? DISPLAYPOLICY_DC : DISPLAYPOLICY_AC;
     shown.ucACBrightness = FAC;
@@ -258,7 +264,11 @@ bool TSysfsBacklight::Show(int percent) {
         LogOnce(QStringLiteral("Backlight %1: max_brightness is %2; nothing can be shown").arg(FName).arg(*max));
         return false;
     }
-    return Write(PercentToRaw(percent, *max));
+    // The percentage found at start (the one put back at the end) is written as the very raw value
+    // found: a fine panel has several raw values per percentage, and the user's own must come back.
+    const int raw = FFoundRaw && RawToPercent(*FFoundRaw, *max) == percent ? *FFoundRaw : PercentToRaw(percent, *max);
+    FOwnWrite = std::pair{raw, static_cast<std::uint8_t>(percent)};
+    return Write(raw);
 }
 
 bool TSysfsBacklight::Write(int raw) {

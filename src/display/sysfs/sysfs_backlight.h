@@ -95,6 +95,9 @@ private:
     std::uint8_t FDC = 0;
     int FMax = 0;                     // max_brightness as found at start, for the poll
     std::optional<int> FExpectedRaw;  // what the device holds after our last write
+    std::optional<int> FFoundRaw;     // what the device held when it was opened
+    // The raw value of our last write, and the percentage it was for.
+    std::optional<std::pair<int, std::uint8_t>> FOwnWrite;
     int FPollFd = -1;
     bool FLost = false;            // the brightness file has gone since it last read
     bool FCameBack = false;        // the last change told came with its return
