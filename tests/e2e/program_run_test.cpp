@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +368,55 @@ TEST_F(ProgramRunUnwritableSettingsTest, FolderIsAFile) {
     WriteAll(Path("blocker"), "not a folder\n");
     RunAndExpectOneReport(Path("blocker/daylume.ini"), false);
     EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
+}
+
+// A full disk (here: the program may write no file beyond 128 bytes) refuses every rewrite of a
+// hand-edited settings file: the file stays as the user wrote it, comments and a section of its own
+// included, and the run says so once while it runs and once at its end. Its standard error is a
+// pipe here, which no file size limits.
+TEST_F(ProgramRunUnwritableSettingsTest, AFullDiskLeavesAHandEditedFileAsItWas) {
+    const QString settings = Path("settings/daylume.ini");
+    const QByteArray content = "; kept by hand\n[Other]\nKey=1\n";
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(settings, content);
+    QProcessEnvironment environment = Environment();
+    environment.insert(QStringLiteral("DAYLUME_CONFIG"), settings);
+    QProcess process;
+    process.setChildProcessModifier([] {
+        // Ignored, the signal stays ignored in the program: a write past the limit fails instead.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(126);
+        }
+        limit.rlim_cur = 128;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(126);
+        }
+    });
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(Path("daylume"));
+    ASSERT_TRUE(process.waitForStarted(WaitMs)) << qPrintable(process.errorString());
+    QString log;
+    const auto said = [&process, &log](const QString& text) {
+        return [&process, &log, text] {
+            log += QString::fromUtf8(process.readAllStandardError());
+            return log.contains(text);
+        };
+    };
+    // The place found is written a moment after the start.
+    EXPECT_TRUE(WaitFor(process, said(QStringLiteral("the settings are not written")))) << qPrintable(log);
+    EXPECT_EQ(ReadAll(settings), content);
+
+    EXPECT_EQ(Stop(process), 0) << qPrintable(log);
+    log += QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("the settings are not written")), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral("Unable to write to ") + settings + u'\n'), 1) << qPrintable(log);
+    EXPECT_EQ(ReadAll(settings), content);
+    EXPECT_EQ(Panel(), PanelAtStart);
+    EXPECT_EQ(Entries(Path("settings")), QStringList{QStringLiteral("daylume.ini")});
 }
 
 #ifdef DAYLUME_E2E_HAVE_X11
