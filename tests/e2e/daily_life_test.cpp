@@ -145,6 +145,10 @@ TEST_F(DailyLifeSleepTest, AWakeAppliesTheSlotRunningNow) {
     ASSERT_TRUE(logind.SendWake());
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
         << Panel().constData() << qPrintable(Log());
+    // A start that held the event loop (a slow lookup) may let the minute timer see the jump of the
+    // clock before the wake: the wake must have been heard before the clock moves again.
+    ASSERT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("resumed after sleep")); }))
+        << qPrintable(Log());
 
     // Woken in the first minute of a slot, the slot is applied once: the wake's catch-up serves that
     // minute, and the minute's tick does not apply it a second time.
@@ -152,7 +156,7 @@ TEST_F(DailyLifeSleepTest, AWakeAppliesTheSlotRunningNow) {
     ASSERT_TRUE(logind.SendWake());
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
         << Panel().constData() << qPrintable(Log());
-    EXPECT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("resumed after sleep")); }));
+    EXPECT_TRUE(WaitFor(process, [this] { return Log().count(QStringLiteral("resumed after sleep")) == 2; }));
     EXPECT_EQ(Log().count(QStringLiteral("slot 6 of")), 1) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
     EXPECT_EQ(Panel(), PanelAtStart);
@@ -175,6 +179,8 @@ TEST_F(DailyLifeSleepTest, ABacklightResetAcrossSleepIsNotTheUsersHand) {
     ASSERT_TRUE(logind.SendWake());
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(52); }))
         << Panel().constData() << qPrintable(Log());
+    ASSERT_TRUE(WaitFor(process, [this] { return Log().contains(QStringLiteral("resumed after sleep")); }))
+        << qPrintable(Log());
     SetClock(QStringLiteral("2026-03-02 13:29:57"));
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelAt(12); }))
         << Panel().constData() << qPrintable(Log());
