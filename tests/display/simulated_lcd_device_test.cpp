@@ -262,6 +262,71 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"EmptyFolder", {}, true, "", ""}, ChoiceCase{"NoFolder", {}, false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The kernel's own layouts: a laptop with Intel graphics and the ddcci driver, whose monitor sorts
+// before the panel and is as raw as it; one whose firmware interface sits beside the graphics
+// driver's device under the eDP connector; a DSI tablet panel; two monitors and no panel; a
+// monitor asked for by name, which the user may do.
+TEST(BacklightChoiceTest, ThePanelIsTheOneBehindTheBuiltInConnectorAndNeverAMonitor) {
+    const QByteArray gpu = "pci0000:00/0000:00:02.0";
+    const FakeSysfs::TAttributes raw{{"type", "raw"}, {"max_brightness", "96000"}};
+    const FakeSysfs::TAttributes monitor{{"type", "raw"}, {"max_brightness", "100"}};
+    const FakeSysfs::TAttributes firmware{{"type", "firmware"}, {"max_brightness", "100"}};
+    struct Device {
+        QByteArray parent;
+        QByteArray name;
+        FakeSysfs::TAttributes attributes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Device> devices;
+        const char* requested;
+        const char* expected;
+    };
+    const Device panel{gpu + "/drm/card0/card0-eDP-1", "intel_backlight", raw};
+    const Device ddcci7{gpu + "/i2c-7/7-0037/ddcci7", "ddcci7", monitor};
+    const Device ddcci8{gpu + "/drm/card0/card0-DP-1/i2c-8/8-0037/ddcci8", "ddcci8", monitor};
+    for (const Case& c : {
+             Case{"panel and monitor", {panel, ddcci7}, "", "intel_backlight"},
+             Case{"firmware beside the connector", {panel, {gpu, "acpi_video0", firmware}}, "", "intel_backlight"},
+             Case{"DSI panel", {{"platform/soc/ae94000.dsi/drm/card1/card1-DSI-1", "backlight", raw}}, "", "backlight"},
+             Case{"firmware alone", {{gpu, "acpi_video0", firmware}, ddcci8}, "", "acpi_video0"},
+             Case{"two monitors", {ddcci7, ddcci8}, "", ""},
+             Case{"a monitor asked for", {panel, ddcci7}, "ddcci7", "ddcci7"},
+         }) {
+        SCOPED_TRACE(c.what);
+        FakeSysfs sysfs;
+        for (const Device& device : c.devices) {
+            sysfs.AddBacklightUnder(device.parent, device.name, device.attributes);
+        }
+        EXPECT_EQ(ChooseBacklightDevice(sysfs.BacklightDir(), QString::fromUtf8(c.requested)),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(BacklightPlaceTest, TellsTheConnectorAndTheMonitorFromTheResolvedPath) {
+    struct Case {
+        const char* name;
+        const char* path;
+        TBacklightPlace place;
+    };
+    for (const Case& c : {
+             Case{"intel_backlight", "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/card0-eDP-1/intel_backlight",
+                  TBacklightPlace::BuiltInConnector},
+             Case{"amdgpu_bl1", "/sys/devices/pci0000:00/0000:00:08.1/0000:05:00.0/drm/card1/card1-LVDS-1/amdgpu_bl1",
+                  TBacklightPlace::BuiltInConnector},
+             Case{"ddcci7", "/sys/devices/pci0000:00/0000:00:02.0/i2c-7/7-0037/ddcci7/backlight/ddcci7",
+                  TBacklightPlace::ExternalMonitor},
+             Case{"mon", "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/card0-DP-1/i2c-8/8-0037/mon",
+                  TBacklightPlace::ExternalMonitor},
+             Case{"ddcci3", "", TBacklightPlace::ExternalMonitor},
+             Case{"acpi_video0", "/sys/devices/pci0000:00/0000:00:02.0/backlight/acpi_video0", TBacklightPlace::Other},
+             Case{"card0-DP-1", "/sys/devices/pci0000:00/0000:00:02.0/drm/card0/card0-DP-1/x", TBacklightPlace::Other},
+         }) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BacklightPlace(QString::fromUtf8(c.name), QString::fromUtf8(c.path)), c.place);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Picking the panel
 

@@ -370,6 +370,37 @@ TEST_F(ProgramRunUnwritableSettingsTest, FolderIsAFile) {
     EXPECT_EQ(ReadAll(Path("blocker")), QByteArray("not a folder\n"));
 }
 
+// A laptop with the ddcci driver loaded, laid out as the kernel does: the panel (intel_backlight,
+// behind the eDP connector) and an external monitor (ddcci7, under its i2c client) are both raw
+// backlights, and the monitor sorts first. The curve goes to the panel, and the end puts the
+// panel back; the monitor is left alone.
+TEST_F(ProgramRunTest, TheCurveDrivesThePanelNotTheMonitorBesideIt) {
+    const QString gpu = Path("sys/devices/pci0000:00/0000:00:02.0");
+    const QString panel = gpu + QStringLiteral("/drm/card0/card0-eDP-1/intel_backlight");
+    const QString monitor = gpu + QStringLiteral("/i2c-7/7-0037/ddcci7");
+    ASSERT_TRUE(QDir().mkpath(Path("sys/class/backlight")));
+    for (const auto& [folder, brightness] : {std::pair{panel, "62"}, std::pair{monitor, "70"}}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        WriteAll(folder + QStringLiteral("/type"), "raw\n");
+        WriteAll(folder + QStringLiteral("/max_brightness"), "100\n");
+        WriteAll(folder + QStringLiteral("/brightness"), QByteArray(brightness) + '\n');
+        ASSERT_TRUE(QFile::link(folder, Path("sys/class/backlight/") + QFileInfo(folder).fileName()));
+    }
+    QProcessEnvironment environment = Environment();
+    environment.remove(QStringLiteral("DAYLUME_BACKLIGHT"));
+    QProcess process;
+    Start(process, environment);
+    const auto brightness = [](const QString& folder) {
+        return ReadAll(folder + QStringLiteral("/brightness")).trimmed();
+    };
+    EXPECT_TRUE(WaitFor(process, [&] { return brightness(panel) == "37"; })) << qPrintable(Log());
+    EXPECT_EQ(brightness(monitor), "70");
+    EXPECT_TRUE(Log().contains(QStringLiteral("ddcci7\" belongs to an external monitor"))) << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(brightness(panel), "62");
+    EXPECT_EQ(brightness(monitor), "70");
+}
+
 // A full disk (here: the program may write no file beyond 128 bytes) refuses every rewrite of a
 // hand-edited settings file: the file stays as the user wrote it, comments and a section of its own
 // included, and the run says so once while it runs and once at its end. Its standard error is a

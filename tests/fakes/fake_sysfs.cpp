@@ -55,6 +55,16 @@ void FakeSysfs::AddBacklight(const QByteArray& name, const TAttributes& attribut
     }
 }
 
+void FakeSysfs::AddBacklightUnder(const QByteArray& parent, const QByteArray& name, const TAttributes& attributes) {
+    MakeBacklightDir();
+    const QString folder = FDir.filePath(QStringLiteral("devices/") + QString::fromUtf8(parent + '/' + name));
+    ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    for (const auto& [attribute, value] : attributes) {
+        SetAttribute(folder, attribute, value);
+    }
+    ASSERT_TRUE(QFile::link(folder, BacklightDevice(name)));
+}
+
 void FakeSysfs::SetAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value) {
     const QString path = folder + u'/' + QString::fromUtf8(attribute);
     if (value == Unreadable) {

@@ -35,6 +35,9 @@ public:
     QString BacklightDir() const;
     void MakeBacklightDir();
     void AddBacklight(const QByteArray& name, const TAttributes& attributes, Placement placement = Placement::Linked);
+    // As the kernel lays a device out: its folder at devices/<parent>/<name> (parent as in
+    // "pci0000:00/0000:00:02.0/drm/card0/card0-eDP-1"), a link to it in class/backlight.
+    void AddBacklightUnder(const QByteArray& parent, const QByteArray& name, const TAttributes& attributes);
     // The device's folder as the backends see it, through class/backlight.
     QString BacklightDevice(const QByteArray& name) const;
 

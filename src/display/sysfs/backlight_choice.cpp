@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -35,6 +37,24 @@ std::optional<int> TypeRank(const QString& type) {
 
 }  // namespace
 
+TBacklightPlace BacklightPlace(const QString& name, const QString& resolvedPath) {
+    if (name.startsWith(QLatin1String("ddcci"))) {
+        return TBacklightPlace::ExternalMonitor;
+    }
+    // An i2c client is named <bus>-<four hex digits of its address>; a drm connector
+    // card<n>-<type>-<n> (a type may hold a dash itself, as in "DP-1" or "eDP-1").
+    static const QRegularExpression i2cClient(QStringLiteral("^\\d+-[0-9a-f]{4}$"));
+    static const QRegularExpression builtIn(QStringLiteral("^card\\d+-(eDP|LVDS|DSI)-\\d+$"));
+    bool connector = false;
+    for (const QString& part : resolvedPath.split(u'/', Qt::SkipEmptyParts)) {
+        if (i2cClient.match(part).hasMatch()) {
+            return TBacklightPlace::ExternalMonitor;
+        }
+        connector = connector || builtIn.match(part).hasMatch();
+    }
+    return connector ? TBacklightPlace::BuiltInConnector : TBacklightPlace::Other;
+}
+
 QStringList BacklightDeviceNames(const QString& backlightDir) {
     // Devices under /sys/class/backlight are symbolic links to directories; QDir::Dirs follows them.
     return QDir(backlightDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -53,6 +73,13 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
     int bestRank = 0;
     for (const QString& name : names) {
         const QDir device(QDir(backlightDir).filePath(name));
+        const TBacklightPlace place = BacklightPlace(name, QFileInfo(device.path()).canonicalFilePath());
+        if (place == TBacklightPlace::ExternalMonitor) {
+            // The ddcci driver shows a monitor's brightness as a backlight too; it is never the panel.
+            qCInfo(lcDisplay) << "Backlight device" << name
+                              << "belongs to an external monitor; not taken for the panel";
+            continue;
+        }
         const auto max = ReadAttributeText(device.filePath(QStringLiteral("max_brightness")));
         bool ok = false;
         const qlonglong maxValue = max ? max->toLongLong(&ok) : 0;
@@ -69,9 +96,12 @@ QString ChooseBacklightDevice(const QString& backlightDir, const QString& reques
                                << (type ? *type : QStringLiteral("unreadable"));
             continue;
         }
-        if (best.isEmpty() || *rank < bestRank) {
+        // Behind the panel's own connector first: the firmware's interface on such a machine often
+        // drives nothing, while the graphics driver's raw device under the connector is the panel.
+        const int placed = (place == TBacklightPlace::BuiltInConnector ? 0 : 10) + *rank;
+        if (best.isEmpty() || placed < bestRank) {
             best = name;
-            bestRank = *rank;
+            bestRank = placed;
         }
     }
     return best;
