@@ -225,8 +225,10 @@ TEST_F(DailyLifeTest, AJumpOfTheClockAppliesTheSlotRunningNow) {
 // Without any sleep: the first tick after midnight asks for the new day's curve, once.
 TEST_F(DailyLifeTest, MidnightAsksForTheNewDaysCurve) {
     QProcess process;
-    Start(process, Environment(QStringLiteral("2026-03-01 23:59:50")));
-    EXPECT_TRUE(WaitFor(process, [this] { return Queries().contains(QStringLiteral("2026-03-02 local")); }))
+    // The start must be over before midnight, also on a loaded machine: twenty seconds before it.
+    Start(process, Environment(QStringLiteral("2026-03-01 23:59:40")));
+    EXPECT_TRUE(WaitFor(
+        process, [this] { return Queries().contains(QStringLiteral("2026-03-02 local")); }, 2 * WaitMs))
         << qPrintable(Queries()) << qPrintable(Log());
     EXPECT_EQ(Queries().count(u'\n'), 2) << qPrintable(Queries());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
