@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     context.State = &state;
     context.Python = python.get();
     context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
+    context.CreateMonitorLinks = [&environment] { return CreateMonitorLinks(environment); };
     context.SystemTime = &clock;
     context.Proxy = &proxy;
     context.ExecutablePath = executable;

@@ -8,6 +8,7 @@
 #include "core/translation.h"
 #include "curve/manual_offset.h"
 #include "curve/screen_saver_dimming.h"
+#include "display/monitors.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
 #include "scripting/python.h"
@@ -86,9 +87,16 @@ void TDaylume::Create() {
             FSysDisplay = FContext.CreateDisplay();
             connect(FSysDisplay.get(), &TSysDisplay::ChangedOutside, this, &TDaylume::ChangedOutside);
             connect(FSysDisplay.get(), &TSysDisplay::DeviceReturned, this, &TDaylume::CatchUp);
-            FDimming = std::make_unique<TScreenSaverDimming>(FState, *FSysDisplay);
             connect(FSysDisplay.get(), &TSysDisplay::ScreenSaverChanged, this, &TDaylume::ScreenSaverChanged);
             FStartRecord.Adopt(*FSysDisplay);
+            FMonitors = std::make_unique<TMonitors>(FState);
+            connect(FMonitors.get(), &TMonitors::Opened, this,
+                    [this](TMonitor& monitor) { FStartRecord.AdoptMonitor(monitor); });
+            connect(FMonitors.get(), &TMonitors::SettingAdded, &FSettings, &TSettingsKeeper::Changed);
+            if (FContext.CreateMonitorLinks) {
+                FMonitors->AddLinks(FContext.CreateMonitorLinks());
+            }
+            FDimming = std::make_unique<TScreenSaverDimming>(FState, *FSysDisplay, FMonitors.get());
             FModes.SetDisplay(FSysDisplay.get());
         }
         // The catalogs are bound before the window is built (the program entry does it), so the
@@ -135,6 +143,7 @@ void TDaylume::StartSequence() {
     SetupScriptModule(FContext.Python, FScripts, FView->Console());
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
+    FCycle->SetFollowers(FMonitors.get());
     // With a place known from the last run the first brightness need not wait for the lookup, whose
     // network modules and answer take longer than all the rest of the start (seconds on a slow
     // network): it comes from that place, and the lookup follows from the event loop once the fade
@@ -194,14 +203,10 @@ void TDaylume::Destroy(TEnding ending) {
     // Puts back the gamma ramp and the brightness found at start.
     FModes.SetDisplay(nullptr);
     FDimming.reset();
-    if (FSysDisplay && !FSysDisplay->PutBack()) {
-        // The next start, on a panel that is there again, puts back what this one found.
-        qCWarning(lcApp,
-                  "the panel's brightness at start could not be put back; the start record stays for the "
-                  "next start");
-    } else if (FSysDisplay) {
-        FStartRecord.Release();
+    if (FSysDisplay) {
+        FStartRecord.PutBack(*FSysDisplay, FMonitors.get(), MonitorPutBackBound);
     }
+    FMonitors.reset();
     FSysDisplay.reset();
     if (const std::optional<QString> error = FSettings.WriteLast()) {
         if (FView != nullptr && FEnding == TEnding::ByUser) {
@@ -235,11 +240,6 @@ QString TDaylume::Notice() const {
     }
     // Without it the window would show a brightness moving over the day while nothing changes.
     return FSysDisplay && FSysDisplay->StandInPanel() ? Translate("No backlight found: simulated panel") : QString();
-}
-
-bool TDaylume::StartsInTray() const {
-    // Without a tray a hidden window could not be brought back; it shows as it always did.
-    return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
 }
 
 void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {

@@ -21,11 +21,14 @@
 #include <QObject>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class MonitorLink;
 class TMinuteTimer;
+class TMonitors;
 class TScreenSaverDimming;
 class TPython;
 class TSysDisplay;
@@ -43,6 +46,8 @@ struct TDaylumeContext {
     bool StartMinimized = false;  // "--minimized": start hidden in the tray (as the setting does)
     // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
     std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
+    // The external monitors beside the panel, each through its link. Unset: none.
+    std::function<std::vector<std::unique_ptr<MonitorLink>>()> CreateMonitorLinks;
     // The program's icons by resource name, for the window and the overlays. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
     // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
@@ -73,6 +78,8 @@ class TDaylume final : public QObject,
 public:
     // One slot of the preview every PreviewStepMSecs milliseconds.
     static constexpr int PreviewStepMSecs = TCurvePreview::StepMSecs;
+    // How long the end of the run waits, in all, for the monitors to take their brightness back.
+    static constexpr std::chrono::milliseconds MonitorPutBackBound{2000};
 
     explicit TDaylume(const TDaylumeContext& context, QObject* parent = nullptr);
     // Runs Destroy when it has not run, and cuts the scripts off from the program.
@@ -111,8 +118,11 @@ public:
     // when there is nothing to tell.
     QString Notice() const;
     // Whether the window stays hidden in the tray at start instead of showing: asked for (command
-    // line or setting) and the view has a tray to bring it back from. Meaningful after Create.
-    bool StartsInTray() const;
+    // line or setting) and the view has a tray to bring it back from (without one a hidden window
+    // could not be brought back). Meaningful after Create.
+    bool StartsInTray() const {
+        return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
+    }
 
     // The hand controls: the three trackbars' change handlers and the interval list.
     THandControls& Hand() { return FHand; }
@@ -211,6 +221,7 @@ private:
     TMinuteTimer* FTimer = nullptr;
     std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
+    std::unique_ptr<TMonitors> FMonitors;
     std::unique_ptr<TScreenSaverDimming> FDimming;
     // What the script functions work on, from the start sequence until the destructor detaches them.
     TScriptContext FScripts{FState, this};

@@ -1,16 +1,17 @@
 #include "app/start_record_keeper.h"
 
 #include "app/app_log.h"
+#include "display/monitor.h"
+#include "display/monitors.h"
 #include "display/sys_display.h"
-#include "platform/start_record.h"
 
-void TStartRecordKeeper::Adopt(TSysDisplay& display) const {
+void TStartRecordKeeper::Adopt(TSysDisplay& display) {
     if (FPath.isEmpty()) {
         return;
     }
     const TStartRecord record(FPath);
-    const QString device = display.DeviceName();
-    if (const std::optional<TStartBrightness> left = record.Left(device)) {
+    FDevice = display.DeviceName();
+    if (const std::optional<TStartBrightness> left = record.Left(FDevice)) {
         const TBRIGHTNESS& found = display.StartupBrightness();
         qCInfo(lcApp,
                "the last run ended without putting the panel back: its brightness at start (AC %d%%, DC %d%%) is "
@@ -18,12 +19,48 @@ void TStartRecordKeeper::Adopt(TSysDisplay& display) const {
                left->AC, left->DC, found.ucACBrightness, found.ucDCBrightness);
         display.SetStartupBrightness(static_cast<std::uint8_t>(left->AC), static_cast<std::uint8_t>(left->DC));
     }
+    // Read before this run's record replaces it.
+    FLeftMonitors = record.LeftMonitors();
     const TBRIGHTNESS& startup = display.StartupBrightness();
-    record.Keep(device, {startup.ucACBrightness, startup.ucDCBrightness});
+    FPanel = {startup.ucACBrightness, startup.ucDCBrightness};
+    FAdopted = true;
+    Keep();
 }
 
-void TStartRecordKeeper::Release() const {
-    if (!FPath.isEmpty()) {
+void TStartRecordKeeper::Keep() const {
+    // A monitor left unmended that has not answered yet stays in the record for a later run.
+    std::map<QString, int> monitors = FLeftMonitors;
+    for (const auto& [id, value] : FMonitors) {
+        monitors[id] = value;
+    }
+    TStartRecord(FPath).Keep(FDevice, FPanel, monitors);
+}
+
+void TStartRecordKeeper::AdoptMonitor(TMonitor& monitor) {
+    if (!FAdopted) {
+        return;
+    }
+    if (const auto left = FLeftMonitors.find(monitor.Id()); left != FLeftMonitors.end()) {
+        qCInfo(lcApp,
+               "the last run ended without putting monitor %s back: its brightness at start (%d%%) is put back at "
+               "the end of this one",
+               qUtf8Printable(monitor.Name()), left->second);
+        monitor.SetStartValue(left->second);
+        FLeftMonitors.erase(left);
+    }
+    if (const std::optional<int> start = monitor.StartValue()) {
+        FMonitors[monitor.Id()] = *start;
+        Keep();
+    }
+}
+
+void TStartRecordKeeper::PutBack(TSysDisplay& panel, TMonitors* monitors, std::chrono::milliseconds bound) const {
+    const bool monitorsBack = monitors == nullptr || monitors->PutBack(bound);
+    if (!panel.PutBack() || !monitorsBack) {
+        qCWarning(lcApp,
+                  "a display's brightness at start could not be put back; the start record stays for the "
+                  "next start");
+    } else if (!FPath.isEmpty()) {
         TStartRecord(FPath).Remove();
     }
 }

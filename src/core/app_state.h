@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // The slot spacings the interval list offers, in minutes, by item index.
@@ -22,6 +23,12 @@ constexpr std::int32_t UsableCheckInterval(std::int32_t minutes) {
                ? minutes
                : DefaultCheckInterval;
 }
+
+// An external monitor's own settings, kept by its id (see MonitorLink::Id).
+struct TMonitorSetting {
+    std::int32_t Offset = 0;  // percentage points added to what the curve asks for, -100 .. 100
+    bool Follows = true;      // whether the monitor follows the curve at all
+};
 
 // The data the whole program shares: settings, location, tables and mode flags. The program keeps
 // exactly one (AppState()); the units receive it by reference, so that a test can hand each of
@@ -71,6 +78,10 @@ struct TAppState {
     std::vector<TSunTime> SunTimes;
     std::vector<TTime> CurveTimes;          // start time of each slot, parallel to CurveValues
     std::vector<std::uint8_t> CurveValues;  // brightness percentage of each slot
+
+    // The external monitors' settings by monitor id; a monitor without an entry follows with no
+    // offset.
+    std::map<QString, TMonitorSetting> Monitors;
 };
 
 // The program's one instance.

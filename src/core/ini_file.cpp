@@ -247,6 +247,17 @@ void TIniFile::InsertLine(qsizetype index, const QString& line) {
     FBreaks.append(QString());
 }
 
+QStringList TIniFile::SectionNames() const {
+    QStringList names;
+    for (const QString& line : FLines) {
+        const QStringView header = SectionHeaderName(line);
+        if (!header.isNull() && !names.contains(header.toString(), Qt::CaseInsensitive)) {
+            names << header.toString();
+        }
+    }
+    return names;
+}
+
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     const TKeyPlace place = FindKey(FLines, section, key);
     if (place.line < 0) {

@@ -40,6 +40,10 @@ public:
     // write would otherwise repeat the same line at every change.
     const QString& Problem() const { return FProblem; }
 
+    // The names of the sections in the file's order, each once (as first spelt; names match
+    // without regard to case).
+    QStringList SectionNames() const;
+
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Decimal with an optional sign, or hexadecimal after "0x" (see StrToInt); def when the key is
     // missing, empty or not a number.

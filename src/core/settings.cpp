@@ -4,6 +4,7 @@
 #include "core/translation.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,18 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
 
     state.AutoProxy = ini.ReadBool(SectionProxy, QStringLiteral("AutoProxy"), true);
     state.ProxyServer = ini.ReadString(SectionProxy, QStringLiteral("ProxyServer"), QStringLiteral("None"));
+
+    // "[Monitor <id>]": an external monitor's own settings.
+    state.Monitors.clear();
+    static const QRegularExpression monitorSection(QStringLiteral("^Monitor +([A-Za-z0-9._-]+)$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    for (const QString& section : ini.SectionNames()) {
+        if (const QRegularExpressionMatch match = monitorSection.match(section); match.hasMatch()) {
+            TMonitorSetting& monitor = state.Monitors[match.captured(1)];
+            monitor.Offset = std::clamp(ini.ReadInteger(section, QStringLiteral("Offset"), 0), -100, 100);
+            monitor.Follows = ini.ReadBool(section, QStringLiteral("Follows"), true);
+        }
+    }
 }
 
 void WriteSettings(const QString& fileName, const TAppState& state, const QLocale& locale) {
@@ -96,6 +109,12 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
 
     ini.WriteBool(SectionProxy, QStringLiteral("AutoProxy"), state.AutoProxy);
     ini.WriteString(SectionProxy, QStringLiteral("ProxyServer"), state.ProxyServer);
+
+    for (const auto& [id, monitor] : state.Monitors) {
+        const QString section = QStringLiteral("Monitor ") + id;
+        ini.WriteInteger(section, QStringLiteral("Offset"), monitor.Offset);
+        ini.WriteBool(section, QStringLiteral("Follows"), monitor.Follows);
+    }
 
     if (!ini.UpdateFile()) {
         // The catalogs hold the text with a C-style "%s"; QString::arg knows only "%1".

@@ -44,9 +44,13 @@ bool TAdjustmentCycle::CheckState(TRun run) {
 
             const int slot = MatchingSlot(run, dateMs, nowMs);
             if (slot >= 0) {
-                const std::uint8_t value = Shifted(FState.CurveValues[static_cast<std::size_t>(slot)]);
+                const std::uint8_t curve = FState.CurveValues[static_cast<std::size_t>(slot)];
+                const std::uint8_t value = Shifted(curve);
                 qCInfo(lcCycle, "slot %d of %d: %d%%", slot, n, value);
                 FPanel.FadeACBrightness(value);
+                if (FFollowers != nullptr) {
+                    FFollowers->Follow(curve);
+                }
                 FWindow.SetBrightCurPosition(value);
                 FState.CurveIndex = slot;
             }
@@ -156,6 +160,9 @@ void TAdjustmentCycle::HoldMinimum() {
     const std::uint8_t minimum = Shifted(FState.BrightnessMin);
     FPanel.FadeACBrightness(minimum);
     FWindow.SetBrightCurPosition(minimum);
+    if (FFollowers != nullptr) {
+        FFollowers->Follow(FState.BrightnessMin);
+    }
 }
 
 void TAdjustmentCycle::BatteryStep() {

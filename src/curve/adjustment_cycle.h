@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "curve/curve_followers.h"
 #include "curve/panel_port.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 
     TAdjustmentCycle(TAppState& state, PanelPort& panel, CycleWindow& window, const Clock& clock);
 
+    // The displays that follow what the curve asks for, besides the panel; nullptr: none.
+    void SetFollowers(CurveFollowers* followers) { FFollowers = followers; }
+
     // One run. True when today's row was found and processed.
     bool CheckState(TRun run);
     bool CheckState(bool first) { return CheckState(first ? TRun::Start : TRun::Tick); }
@@ -62,6 +66,7 @@ private:
     PanelPort& FPanel;
     CycleWindow& FWindow;
     const Clock& FClock;
+    CurveFollowers* FFollowers = nullptr;
 
     // What the slot times were last laid out from, and each slot's time of day (milliseconds) with
     // its index, in that order. A tick then costs the same at one-minute slots as at an hour's:

@@ -9,6 +9,9 @@ void TScreenSaverDimming::Started() {
     if (FHeld != FState.BrightnessMin) {
         FPanel.SetACBrightness(FState.BrightnessMin);
     }
+    if (FFollowers != nullptr) {
+        FFollowers->SetDimmed(true, FState.BrightnessMin);
+    }
 }
 
 void TScreenSaverDimming::Ended() {
@@ -18,5 +21,8 @@ void TScreenSaverDimming::Ended() {
     FDimmed = false;
     if (FPanel.LastACBrightness() != FHeld) {
         FPanel.SetACBrightness(FHeld);
+    }
+    if (FFollowers != nullptr) {
+        FFollowers->SetDimmed(false, FState.BrightnessMin);
     }
 }

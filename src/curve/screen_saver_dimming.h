@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "curve/curve_followers.h"
 #include "curve/panel_port.h"
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 // part; the battery value is left alone.
 class TScreenSaverDimming {
 public:
-    // Both must outlive this object.
-    TScreenSaverDimming(const TAppState& state, PanelPort& panel) : FState(state), FPanel(panel) {}
+    // All must outlive this object; followers may be nullptr (none): they are dimmed and given back
+    // with the panel.
+    TScreenSaverDimming(const TAppState& state, PanelPort& panel, CurveFollowers* followers = nullptr)
+        : FState(state), FPanel(panel), FFollowers(followers) {}
 
     // The screen saver began: holds the mains value the panel was last given and dims to the
     // lower limit. Nothing when it runs already.
@@ -23,6 +26,7 @@ public:
 private:
     const TAppState& FState;
     PanelPort& FPanel;
+    CurveFollowers* FFollowers;
     bool FDimmed = false;
     std::uint8_t FHeld = 0;
 };

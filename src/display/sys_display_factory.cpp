@@ -7,6 +7,7 @@
 #include "display/simulated/simulated_lcd_device.h"
 #include "display/sysfs/backlight_choice.h"
 #include "display/sysfs/sysfs_backlight.h"
+#include "display/sysfs/sysfs_monitor_link.h"
 #include "display/sysfs/sysfs_power_source.h"
 #ifdef DAYLUME_HAVE_WAYLAND
 #include "display/wayland/wayland_connection.h"
@@ -19,6 +20,7 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -311,6 +313,22 @@ std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QStri
     TBackendSetup setup{QProcessEnvironment(), sysfsRoot, backlightName, StateFileOrDefault(simulatedStateFile),
                         systemBus};
     return CreateFirstAvailable(PanelBackends, setup);
+}
+
+std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment) {
+    QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
+    if (sysfsRoot.isEmpty()) {
+        sysfsRoot = QStringLiteral("/sys");
+    }
+    const QString backlightDir = QDir::cleanPath(sysfsRoot + QStringLiteral("/class/backlight"));
+    std::vector<std::unique_ptr<MonitorLink>> links;
+    for (const QString& name :
+         ExternalMonitorBacklights(backlightDir, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")))) {
+        const QString folder = QDir(backlightDir).filePath(name);
+        qCInfo(lcDisplay).noquote() << QStringLiteral("External monitor: backlight device %1").arg(name);
+        links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath()));
+    }
+    return links;
 }
 
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment) {

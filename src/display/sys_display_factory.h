@@ -1,12 +1,14 @@
 #pragma once
 
 #include "display/lcd_device.h"
+#include "display/monitor_link.h"
 #include "display/sys_display.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QDBusConnection;
 
@@ -23,6 +25,11 @@ class QDBusConnection;
 // <sysfs> is DAYLUME_SYSFS_ROOT, "/sys" when unset. A simulated panel that stands in for a missing
 // backlight (not one asked for) is flagged: TSysDisplay::StandInPanel().
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment);
+
+// The external monitors beside the panel: every backlight device under <sysfs>/class/backlight
+// that belongs to a monitor (the ddcci driver's), except the one DAYLUME_BACKLIGHT names as the
+// panel. Each found is logged.
+std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment);
 
 // The panel as CreateSysDisplay picks it, with the system bus given. sysfsRoot stands for "/sys"
 // (empty means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and

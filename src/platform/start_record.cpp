@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -35,7 +36,7 @@ bool NoPlainFile(const QString& path) {
 
 }  // namespace
 
-std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const {
+std::optional<QString> TStartRecord::ReadText() const {
     // Not following a link, and not waiting on a pipe nobody writes.
     const int fd = ::open(QFile::encodeName(FPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -56,7 +57,32 @@ std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const 
         ::close(fd);
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(file.read(MaxRecordBytes));
+    return QString::fromUtf8(file.read(MaxRecordBytes));
+}
+
+std::map<QString, int> TStartRecord::LeftMonitors() const {
+    std::map<QString, int> monitors;
+    const std::optional<QString> text = ReadText();
+    if (!text) {
+        return monitors;
+    }
+    static const QRegularExpression entry(QStringLiteral("^Monitor=([A-Za-z0-9._-]+),(\\d+)$"));
+    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const QRegularExpressionMatch match = entry.match(line.trimmed()); match.hasMatch()) {
+            if (const std::optional<int> value = Percent(match.captured(2))) {
+                monitors.emplace(match.captured(1), *value);
+            }
+        }
+    }
+    return monitors;
+}
+
+std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const {
+    const std::optional<QString> read = ReadText();
+    if (!read) {
+        return std::nullopt;
+    }
+    const QString& text = *read;
     QString panel;
     std::optional<int> ac;
     std::optional<int> dc;
@@ -87,7 +113,8 @@ std::optional<TStartBrightness> TStartRecord::Left(const QString& device) const 
     return TStartBrightness{*ac, *dc};
 }
 
-bool TStartRecord::Keep(const QString& device, const TStartBrightness& found) const {
+bool TStartRecord::Keep(const QString& device, const TStartBrightness& found,
+                        const std::map<QString, int>& monitors) const {
     if (NoPlainFile(FPath)) {
         qCWarning(lcInstance,
                   "the start-up record %s is a link or no plain file; it is left alone, and this run keeps no record",
@@ -98,12 +125,15 @@ bool TStartRecord::Keep(const QString& device, const TStartBrightness& found) co
     // record.
     QSaveFile file(FPath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QByteArray text = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
-                                    .arg(device)
-                                    .arg(found.AC)
-                                    .arg(found.DC)
-                                    .arg(QCoreApplication::applicationPid())
-                                    .toUtf8();
+        QString lines = QStringLiteral("Panel=%1\nAC=%2\nDC=%3\nPid=%4\n")
+                            .arg(device)
+                            .arg(found.AC)
+                            .arg(found.DC)
+                            .arg(QCoreApplication::applicationPid());
+        for (const auto& [id, value] : monitors) {
+            lines += QStringLiteral("Monitor=%1,%2\n").arg(id).arg(value);
+        }
+        const QByteArray text = lines.toUtf8();
         if (file.write(text) == text.size() && file.commit()) {
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
 // The panel's brightness as a run found it at start, in percent.
@@ -24,12 +25,20 @@ public:
     // is the panel backend's name). Nothing when there is no file, it is unreadable or damaged, or it
     // was another panel's.
     std::optional<TStartBrightness> Left(const QString& device) const;
-    // Keeps what this run found at start, replacing the file at once (never half written). False,
-    // logged, when it cannot be written.
-    bool Keep(const QString& device, const TStartBrightness& found) const;
+    // The external monitors' brightness (percent) that a run that did not end cleanly found at its
+    // start, by monitor id; empty when there is no record or it is unreadable. Entries outside
+    // 0..100 or with an id that could not be a monitor's are left out.
+    std::map<QString, int> LeftMonitors() const;
+    // Keeps what this run found at start, the panel's and the monitors' (by id), replacing the file
+    // at once (never half written). False, logged, when it cannot be written.
+    bool Keep(const QString& device, const TStartBrightness& found, const std::map<QString, int>& monitors = {}) const;
     // The brightness has been put back: nothing is left to mend.
     void Remove() const;
 
 private:
+    // The record's lines, read without following a link and only from a plain file; nothing when
+    // there is none or it cannot be read (logged).
+    std::optional<QString> ReadText() const;
+
     QString FPath;
 };

@@ -220,6 +220,28 @@ TEST_F(SettingsTest, ForeignContentAndUsingLCDLevelAreKept) {
               "[GeoInfo]\nLat=0\nLong=0\nLoc=\nManual=0\n");
 }
 
+// Each external monitor has a section of its own, "[Monitor <id>]", with its offset (within
+// -100..100) and whether it follows; a section whose id no monitor could have is someone else's.
+TEST_F(SettingsTest, EachMonitorsSettingsAreASectionOfItsOwn) {
+    Put("[Monitor DEL-A0F5-1]\nOffset=-20\nFollows=0\n[monitor ddcci8]\nOffset=500\n[Monitor bad id]\nOffset=3\n");
+    TAppState state = FreshState();
+    ReadSettings(FPath, state, QLocale::c());
+    ASSERT_EQ(state.Monitors.size(), 2u);
+    EXPECT_EQ(state.Monitors.at(QStringLiteral("DEL-A0F5-1")).Offset, -20);
+    EXPECT_FALSE(state.Monitors.at(QStringLiteral("DEL-A0F5-1")).Follows);
+    EXPECT_EQ(state.Monitors.at(QStringLiteral("ddcci8")).Offset, 100);
+    EXPECT_TRUE(state.Monitors.at(QStringLiteral("ddcci8")).Follows);
+
+    state.Monitors[QStringLiteral("new.one")] = {5, true};
+    WriteSettings(FPath, state, QLocale::c());
+    const QByteArray written = Get();
+    EXPECT_TRUE(
+        written.startsWith("[Monitor DEL-A0F5-1]\nOffset=-20\nFollows=0\n[monitor ddcci8]\nOffset=100\n"
+                           "Follows=1\n[Monitor bad id]\nOffset=3\n"))
+        << written.constData();
+    EXPECT_TRUE(written.endsWith("[Monitor new.one]\nOffset=5\nFollows=1\n")) << written.constData();
+}
+
 TEST_F(SettingsTest, DuplicateSectionsWritesGoToTheFirst) {
     Put("[Brightness]\nBrightnessMin=20\n[Brightness]\nBrightnessMin=30\nBrightnessMax=90\n");
     TAppState state = FreshState();

@@ -370,6 +370,26 @@ TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
     }
 }
 
+// The monitors beside the panel get what the curve asks for before the panel's own difference to
+// it (the user's hand on the panel), a slot's value or the lower limit outside the day; the battery
+// value is the panel's alone.
+TEST_F(AdjustmentCycle, FollowersGetTheCurveBeforeThePanelsDifference) {
+    RecordingFollowers followers;
+    cycle.SetFollowers(&followers);
+    state.HonourManual = true;
+    state.ManualOffset = 15;
+    clock.Set(At(10, 5));
+    cycle.CheckState(false);
+    clock.Set(At(21, 0));
+    cycle.CheckState(false);
+    display.battery = true;
+    clock.Set(At(12, 1));
+    cycle.CheckState(false);
+    EXPECT_EQ(followers.calls,
+              (std::vector<std::string>{"follow " + std::to_string(Value(SlotAt(10, 5))), "follow 15"}));
+    EXPECT_EQ(AcWrites(), (std::vector<int>{Value(SlotAt(10, 5)) + 15, 30}));
+}
+
 // A whole day driven by the minute timer: every slot is applied exactly once, in its own minute,
 // and every tick outside the span holds the minimum, also on the days the clocks change (where the
 // minute after the change is caught up instead of ticked).

@@ -1,6 +1,7 @@
 #include "display/sys_display.h"
 
 #include "curve/screen_saver_dimming.h"
+#include "fakes/fake_cycle_ports.h"
 #include "fakes/fake_display_backends.h"
 
 #include <QSignalSpy>
@@ -35,7 +36,7 @@ protected:
         display = std::make_unique<TSysDisplay>(
             std::make_unique<BorrowedLcdDevice>(lcd), std::make_unique<BorrowedPowerSource>(power),
             std::make_unique<BorrowedScreenSaverProbe>(screenSaver), std::make_unique<BorrowedGammaRamp>(ramp));
-        dimming = std::make_unique<TScreenSaverDimming>(state, *display);
+        dimming = std::make_unique<TScreenSaverDimming>(state, *display, &followers);
         QObject::connect(display.get(), &TSysDisplay::ScreenSaverChanged, display.get(),
                          [this](bool running) { running ? dimming->Started() : dimming->Ended(); });
     }
@@ -54,6 +55,7 @@ protected:
     FakeGammaRamp ramp;
     TAppState state;
     std::unique_ptr<TSysDisplay> display;
+    RecordingFollowers followers;
     std::unique_ptr<TScreenSaverDimming> dimming;
 };
 
@@ -167,6 +169,8 @@ TEST_F(SysDisplayTest, ScreenSaverDimsAndRestores) {
     Poll();
     EXPECT_FALSE(display->InScreenSaver());
     EXPECT_EQ(lcd.sent, (std::vector<TBRIGHTNESS>{{1, 15, 15}, {1, 60, 60}}));
+    // The monitors beside the panel are dimmed and given back with it.
+    EXPECT_EQ(followers.calls, (std::vector<std::string>{"dim 15", "undim"}));
 }
 
 // The state's limits are read when they are needed: one changed after they were handed over

@@ -20,7 +20,6 @@
 namespace {
 
 // The start-up record a running program keeps in its runtime folder (the test's folder).
-constexpr char StartRecord[] = "daylume.start";
 
 // The stand-in script with a step before the query: setup runs first in QueryInfo.
 QByteArray ScriptWith(const char* setup) {

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 inline constexpr int WaitMs = 20000;
+// The start record in the run's runtime folder.
+inline constexpr char StartRecord[] = "daylume.start";
 
 // The stand-in location script. When the program asks, it puts today's sunrise one interval before
 // the current minute, so that the first slot of the curve falls on this minute, and gives a curve

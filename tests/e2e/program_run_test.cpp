@@ -372,33 +372,75 @@ TEST_F(ProgramRunUnwritableSettingsTest, FolderIsAFile) {
 
 // A laptop with the ddcci driver loaded, laid out as the kernel does: the panel (intel_backlight,
 // behind the eDP connector) and an external monitor (ddcci7, under its i2c client) are both raw
-// backlights, and the monitor sorts first. The curve goes to the panel, and the end puts the
-// panel back; the monitor is left alone.
-TEST_F(ProgramRunTest, TheCurveDrivesThePanelNotTheMonitorBesideIt) {
-    const QString gpu = Path("sys/devices/pci0000:00/0000:00:02.0");
-    const QString panel = gpu + QStringLiteral("/drm/card0/card0-eDP-1/intel_backlight");
-    const QString monitor = gpu + QStringLiteral("/i2c-7/7-0037/ddcci7");
-    ASSERT_TRUE(QDir().mkpath(Path("sys/class/backlight")));
-    for (const auto& [folder, brightness] : {std::pair{panel, "62"}, std::pair{monitor, "70"}}) {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        WriteAll(folder + QStringLiteral("/type"), "raw\n");
-        WriteAll(folder + QStringLiteral("/max_brightness"), "100\n");
-        WriteAll(folder + QStringLiteral("/brightness"), QByteArray(brightness) + '\n');
-        ASSERT_TRUE(QFile::link(folder, Path("sys/class/backlight/") + QFileInfo(folder).fileName()));
+// backlights, and the monitor sorts first.
+class ProgramRunWithMonitorTest : public ProgramRunTest {
+protected:
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        const QString gpu = Path("sys/devices/pci0000:00/0000:00:02.0");
+        panel = gpu + QStringLiteral("/drm/card0/card0-eDP-1/intel_backlight");
+        monitor = gpu + QStringLiteral("/i2c-7/7-0037/ddcci7");
+        ASSERT_TRUE(QDir().mkpath(Path("sys/class/backlight")));
+        for (const auto& [folder, brightness] : {std::pair{panel, "62"}, std::pair{monitor, "70"}}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            WriteAll(folder + QStringLiteral("/type"), "raw\n");
+            WriteAll(folder + QStringLiteral("/max_brightness"), "100\n");
+            WriteAll(folder + QStringLiteral("/brightness"), QByteArray(brightness) + '\n');
+            ASSERT_TRUE(QFile::link(folder, Path("sys/class/backlight/") + QFileInfo(folder).fileName()));
+        }
     }
-    QProcessEnvironment environment = Environment();
-    environment.remove(QStringLiteral("DAYLUME_BACKLIGHT"));
-    QProcess process;
-    Start(process, environment);
-    const auto brightness = [](const QString& folder) {
+
+    QProcessEnvironment WithSysfs() const {
+        QProcessEnvironment environment = Environment();
+        environment.remove(QStringLiteral("DAYLUME_BACKLIGHT"));
+        return environment;
+    }
+
+    static QByteArray Brightness(const QString& folder) {
         return ReadAll(folder + QStringLiteral("/brightness")).trimmed();
-    };
-    EXPECT_TRUE(WaitFor(process, [&] { return brightness(panel) == "37"; })) << qPrintable(Log());
-    EXPECT_EQ(brightness(monitor), "70");
+    }
+
+    QString panel;
+    QString monitor;
+};
+
+// The curve goes to the panel and, shifted by its own offset, to the monitor; the monitor is never
+// taken for the panel. The end gives each its own start value back.
+TEST_F(ProgramRunWithMonitorTest, ThePanelAndTheMonitorFollowTheCurveAndEachGetsItsOwnBack) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[Monitor ddcci7]\nOffset=-10\n");
+    QProcess process;
+    Start(process, WithSysfs());
+    EXPECT_TRUE(WaitFor(process, [&] { return Brightness(panel) == "37" && Brightness(monitor) == "27"; }))
+        << Brightness(panel).constData() << " " << Brightness(monitor).constData() << qPrintable(Log());
     EXPECT_TRUE(Log().contains(QStringLiteral("ddcci7\" belongs to an external monitor"))) << qPrintable(Log());
     EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
-    EXPECT_EQ(brightness(panel), "62");
-    EXPECT_EQ(brightness(monitor), "70");
+    EXPECT_EQ(Brightness(panel), "62");
+    EXPECT_EQ(Brightness(monitor), "70");
+    EXPECT_FALSE(QFile::exists(Path(StartRecord)));
+    EXPECT_TRUE(ReadAll(Path("settings/daylume.ini")).contains("[Monitor ddcci7]\nOffset=-10\nFollows=1\n"))
+        << ReadAll(Path("settings/daylume.ini")).constData();
+}
+
+// A run that is killed leaves both displays at the curve; the next one gives each back what the
+// killed run found, not the curve value it finds.
+TEST_F(ProgramRunWithMonitorTest, AKilledRunsDisplaysAreMendedByTheNext) {
+    QProcess killed;
+    Start(killed, WithSysfs());
+    ASSERT_TRUE(WaitFor(killed, [&] { return Brightness(panel) == "37" && Brightness(monitor) == "37"; }))
+        << qPrintable(Log());
+    ASSERT_TRUE(WaitFor(killed, [this] { return ReadAll(Path(StartRecord)).contains("Monitor=ddcci7,70"); }))
+        << ReadAll(Path(StartRecord)).constData();
+    EXPECT_EQ(Stop(killed, SIGKILL), -1);
+
+    QProcess next;
+    Start(next, WithSysfs());
+    EXPECT_TRUE(WaitFor(next, [this] { return Log().contains(QStringLiteral("monitor ddcci7 back")); }))
+        << qPrintable(Log());
+    EXPECT_EQ(Stop(next), 0) << qPrintable(Log());
+    EXPECT_EQ(Brightness(panel), "62");
+    EXPECT_EQ(Brightness(monitor), "70");
+    EXPECT_FALSE(QFile::exists(Path(StartRecord)));
 }
 
 // A full disk (here: the program may write no file beyond 128 bytes) refuses every rewrite of a

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr char StartRecord[] = "daylume.start";
-
 bool WaylandPlatformInstalled() {
     return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                          QStringLiteral("/platforms/libqwayland-generic.so"));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -33,6 +34,17 @@ protected:
 
     QTemporaryDir folder;
 };
+
+// A monitor's entry is taken only with an id a monitor could have and a value within 0..100; the
+// panel's entries are read on their own, even for another panel.
+TEST_F(StartRecordTest, AMonitorsEntryIsTakenOnlyWhenItIsWhole) {
+    WriteAll(Path("daylume.start"),
+             "Panel=other\nAC=1\nDC=2\nMonitor=ok-1,40\nMonitor=too,101\n"
+             "Monitor=bad id,30\nMonitor=[x],30\nMonitor=none,\nMonitor=ok.2,100\n");
+    EXPECT_EQ(TStartRecord(Path("daylume.start")).LeftMonitors(),
+              (std::map<QString, int>{{QStringLiteral("ok-1"), 40}, {QStringLiteral("ok.2"), 100}}));
+    EXPECT_TRUE(TStartRecord(Path("missing.start")).LeftMonitors().empty());
+}
 
 // What a run left is taken only when it is whole, for this panel and within 0..100.
 TEST_F(StartRecordTest, ALeftRecordIsTakenOnlyWhenWholeAndForThisPanel) {
@@ -101,11 +113,14 @@ TEST_F(StartRecordTest, ARecordThatCannotBeWrittenWholeLeavesTheOldOne) {
 
 TEST_F(StartRecordTest, WhatIsKeptReadsBackAndIsGoneOnceRemoved) {
     const TStartRecord record(Path("daylume.start"));
-    ASSERT_TRUE(record.Keep(QStringLiteral("simulated"), {30, 20}));
+    ASSERT_TRUE(record.Keep(QStringLiteral("simulated"), {30, 20},
+                            {{QStringLiteral("DEL-A0F5-1"), 70}, {QStringLiteral("ddcci8"), 0}}));
     const std::optional<TStartBrightness> left = record.Left(QStringLiteral("simulated"));
     ASSERT_TRUE(left);
     EXPECT_EQ(left->AC, 30);
     EXPECT_EQ(left->DC, 20);
+    EXPECT_EQ(record.LeftMonitors(),
+              (std::map<QString, int>{{QStringLiteral("DEL-A0F5-1"), 70}, {QStringLiteral("ddcci8"), 0}}));
     record.Remove();
     EXPECT_FALSE(QFile::exists(Path("daylume.start")));
 }

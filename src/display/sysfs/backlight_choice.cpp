@@ -60,6 +60,20 @@ QStringList BacklightDeviceNames(const QString& backlightDir) {
     return QDir(backlightDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QStringList ExternalMonitorBacklights(const QString& backlightDir, const QString& panel) {
+    QStringList monitors;
+    for (const QString& name : BacklightDeviceNames(backlightDir)) {
+        const QString folder = QDir(backlightDir).filePath(name);
+        const auto max = ReadAttributeText(folder + QStringLiteral("/max_brightness"));
+        bool ok = false;
+        if (name != panel && max && max->toLongLong(&ok) > 0 && ok &&
+            BacklightPlace(name, QFileInfo(folder).canonicalFilePath()) == TBacklightPlace::ExternalMonitor) {
+            monitors << name;
+        }
+    }
+    return monitors;
+}
+
 QString ChooseBacklightDevice(const QString& backlightDir, const QString& requested) {
     const QStringList names = BacklightDeviceNames(backlightDir);
     // Only a listed name counts, so a requested "../something" cannot lead outside the folder.

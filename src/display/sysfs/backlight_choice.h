@@ -20,3 +20,8 @@ TBacklightPlace BacklightPlace(const QString& name, const QString& resolvedPath)
 // "firmware" before "platform" before "raw", and the first by name among equals. Empty when none
 // qualifies or the folder is missing.
 QString ChooseBacklightDevice(const QString& backlightDir, const QString& requested);
+
+// The backlight devices in backlightDir that belong to external monitors (see BacklightPlace) and
+// have a usable max_brightness, by name, except the one named panel (a monitor the user asked to
+// drive as the panel).
+QStringList ExternalMonitorBacklights(const QString& backlightDir, const QString& panel);

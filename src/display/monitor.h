@@ -1,0 +1,73 @@
+#pragma once
+
+#include "display/monitor_link.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// One external monitor, driven off the user-interface thread. The link's calls run on a thread of
+// the monitor's own, one at a time; of the values asked for meanwhile only the latest is written,
+// and a value the monitor has already taken is not written again (a monitor keeps its brightness
+// in a memory that wears). Its brightness at start is read first; a monitor that does not answer
+// yet is asked again for up to OpenBound. Everything but the link runs on the thread that made it.
+class TMonitor final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds OpenBound{15000};
+    static constexpr std::chrono::milliseconds OpenRetry{500};
+
+    explicit TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent = nullptr);
+    // Ends the thread after the call it is in; nothing waiting is written (PutBack first for that).
+    ~TMonitor() override;
+
+    const QString& Id() const { return FId; }
+    const QString& Name() const { return FName; }
+    int I2cBus() const { return FBus; }
+
+    // The brightness found at start (percent), or the one set in its place; nothing until the
+    // monitor has answered (Opened).
+    std::optional<int> StartValue() const { return FStart; }
+    // What the monitor gets back at the end instead of what it showed at start: the start value a
+    // run that did not put it back kept.
+    void SetStartValue(int percent) { FStart = percent; }
+    // Asks for percent (clamped to 0..100); returns at once. Before the monitor has answered, the
+    // latest value waits.
+    void Set(int percent);
+    // Whether the monitor is answering: it has been opened and its last write was taken.
+    bool Answering() const { return FStart.has_value() && !FFailing; }
+    // Puts the start value back and waits up to bound for the monitor to take it. Whether it did;
+    // false for a monitor that never answered. Nothing is written after it. In two halves, so that
+    // several monitors take theirs at once.
+    bool PutBack(std::chrono::milliseconds bound) {
+        BeginPutBack();
+        return FinishPutBack(bound);
+    }
+    void BeginPutBack();
+    bool FinishPutBack(std::chrono::milliseconds bound);
+
+Q_SIGNALS:
+    // The monitor has answered for the first time, with its brightness then (percent).
+    void Opened(int startValue);
+    // The monitor did not answer within OpenBound, or stopped taking writes; said once each time.
+    void Silent();
+
+private:
+    struct TShared;
+
+    void Opening(std::optional<int> start);
+    void Wrote(bool taken);
+
+    QString FId;
+    QString FName;
+    int FBus = -1;
+    std::optional<int> FStart;
+    std::optional<int> FPutBackValue;  // what BeginPutBack asked for
+    bool FPuttingBack = false;
+    bool FFailing = false;
+    std::shared_ptr<TShared> FShared;
+};

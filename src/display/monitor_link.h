@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// An external monitor's brightness over its link: the ddcci driver's backlight folder, or DDC/CI.
+// Every call may take from 50 ms to a second (the monitor answers over i2c, and many stay silent
+// for seconds after waking), so TMonitor makes them on a thread of its own, never on the
+// user-interface thread: an implementation touches no Qt object of another thread.
+class MonitorLink {
+public:
+    virtual ~MonitorLink() = default;
+
+    // The same across runs: the EDID's maker, model and serial where they are known, else the
+    // link's own name ("ddcci7"). It names the monitor's settings, so it holds only letters,
+    // digits, '-', '_' and '.'.
+    virtual QString Id() const = 0;
+    // What the user reads: the monitor's own name where it tells one, else the id.
+    virtual QString Name() const = 0;
+    // The i2c bus the monitor answers on (7 for /dev/i2c-7); -1 when it is not known. A monitor is
+    // driven through one link only.
+    virtual int I2cBus() const = 0;
+    // The brightness in percent of the monitor's range (0..100); nothing when it does not answer.
+    virtual std::optional<int> Read() = 0;
+    // Sets it (percent, 0..100); false when the monitor did not take it.
+    virtual bool Write(int percent) = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "curve/curve_followers.h"
+#include "display/monitor.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The external monitors beside the panel, and the one place that decides what each gets: what the
+// curve asks for, shifted by the monitor's own offset (its setting), or nothing for a monitor that
+// does not follow; the lower limit, shifted alike, while the screen saver runs; its own start value
+// at the end. A monitor that answers late gets what the curve asks for by then.
+class TMonitors final : public QObject, public CurveFollowers {
+    Q_OBJECT
+
+public:
+    // state: the monitors' settings (TAppState::Monitors); it must outlive this object.
+    explicit TMonitors(TAppState& state, QObject* parent = nullptr);
+    ~TMonitors() override;
+
+    // Drives the monitor behind link from now on, unless one already driven answers on the same
+    // i2c bus (one monitor is never driven through two links): then the link is dropped unused,
+    // logged, and false is returned.
+    bool Add(std::unique_ptr<MonitorLink> link);
+    void AddLinks(std::vector<std::unique_ptr<MonitorLink>> links);
+    const std::vector<std::unique_ptr<TMonitor>>& List() const { return FList; }
+
+    // CurveFollowers
+    void Follow(std::uint8_t value) override;
+    void SetDimmed(bool dimmed, std::uint8_t lower) override;
+    // A monitor's setting changed: it gets what it should have now.
+    void SettingChanged();
+
+    // Gives every monitor its start value back, all at once, and waits up to bound in all. Whether
+    // each monitor that answered took it. Nothing is written after it.
+    bool PutBack(std::chrono::milliseconds bound);
+
+Q_SIGNALS:
+    // A monitor has answered for the first time (its StartValue is known).
+    void Opened(TMonitor& monitor);
+    // A monitor that answered had no settings yet: it has them now, with no offset, so that the
+    // settings file shows a section for it where its offset can be set.
+    void SettingAdded();
+
+private:
+    // What monitor gets now; nothing while the curve has asked nothing yet, or it does not follow.
+    std::optional<int> TargetFor(const TMonitor& monitor) const;
+    void Apply(TMonitor& monitor);
+
+    TAppState& FState;
+    std::vector<std::unique_ptr<TMonitor>> FList;
+    std::optional<std::uint8_t> FCurve;
+    bool FDimmed = false;
+    std::uint8_t FLower = 0;
+    bool FEnded = false;
+};

@@ -1,0 +1,171 @@
+#include "display/monitors.h"
+
+#include "fakes/fake_monitor_link.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TLinkState = FakeMonitorLink::TState;
+
+// Runs the event loop until condition holds or five seconds have passed; returns condition.
+bool Eventually(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
+}
+
+std::unique_ptr<MonitorLink> LinkOf(const std::shared_ptr<TLinkState>& state, const char* id, int bus = -1) {
+    return std::make_unique<FakeMonitorLink>(state, QString::fromUtf8(id), bus);
+}
+
+// A slow monitor never holds up the caller: of the values asked for while a write is on its way
+// only the latest is written, a value it has taken is not written again, and the end gives it the
+// value it had at start.
+TEST(MonitorTest, WritesTheLatestValueOnlyAndNeverTheSameTwice) {
+    auto link = std::make_shared<TLinkState>();
+    link->Value = 70;
+    link->WriteTime = 200ms;
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("DEL-A0F5-1")));
+    QSignalSpy opened(&monitor, &TMonitor::Opened);
+    ASSERT_TRUE(opened.wait(5000));
+    EXPECT_EQ(opened.first().first().toInt(), 70);
+    EXPECT_EQ(monitor.StartValue(), 70);
+
+    const auto before = std::chrono::steady_clock::now();
+    for (int value : {10, 20, 30, 40}) {
+        monitor.Set(value);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "the caller waited for the monitor";
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 40; }));
+    EXPECT_LE(link->Written().size(), 2u) << "the values in between were written";
+    const std::size_t written = link->Written().size();
+    monitor.Set(40);
+    monitor.Set(140);  // clamped: 100
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 100; }));
+    monitor.Set(100);
+    QTest::qWait(300);
+    EXPECT_EQ(link->Written().size(), written + 1) << "a value taken already was written again";
+
+    EXPECT_TRUE(monitor.PutBack(2s));
+    EXPECT_EQ(link->Shown(), 70);
+}
+
+// A monitor waking up stays silent for a while: it is asked again until it answers, and what was
+// asked for meanwhile reaches it then. One that never answers is left alone, also at the end.
+TEST(MonitorTest, AMonitorThatAnswersLateGetsWhatWasAskedMeanwhile) {
+    auto late = std::make_shared<TLinkState>();
+    late->SilentReads = 3;
+    late->Value = 60;
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(late, QStringLiteral("late")));
+    monitor.Set(25);
+    QSignalSpy opened(&monitor, &TMonitor::Opened);
+    ASSERT_TRUE(opened.wait(5000));
+    EXPECT_EQ(monitor.StartValue(), 60);
+    ASSERT_TRUE(Eventually([&] { return late->Shown() == 25; }));
+    EXPECT_TRUE(monitor.PutBack(2s));
+    EXPECT_EQ(late->Shown(), 60);
+
+    auto silent = std::make_shared<TLinkState>();
+    silent->SilentReads = 1000;
+    TMonitor never(std::make_unique<FakeMonitorLink>(silent, QStringLiteral("never")));
+    never.Set(30);
+    EXPECT_FALSE(never.PutBack(200ms));
+    EXPECT_TRUE(silent->Written().empty());
+}
+
+// A monitor that stops taking writes is said once, and the end reports that it did not get its
+// start value back.
+TEST(MonitorTest, AMonitorThatRefusesIsSaidOnceAndNotPutBack) {
+    auto link = std::make_shared<TLinkState>();
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("refuses")));
+    QSignalSpy silent(&monitor, &TMonitor::Silent);
+    monitor.Set(20);
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 20; }));
+    {
+        const std::lock_guard lock(link->Lock);
+        link->Refuses = true;
+    }
+    monitor.Set(30);
+    ASSERT_TRUE(Eventually([&] { return silent.count() == 1; }));
+    monitor.Set(40);
+    QTest::qWait(200);
+    EXPECT_EQ(silent.count(), 1);
+    EXPECT_FALSE(monitor.Answering());
+    EXPECT_FALSE(monitor.PutBack(2s));
+    EXPECT_EQ(link->Shown(), 20);
+}
+
+// What each monitor gets: the curve shifted by its own offset, within 0..100; nothing for one that
+// does not follow; the lower limit, shifted alike, while the screen saver runs, and the curve again
+// after. A second link to a monitor on the same i2c bus is not used.
+TEST(MonitorsTest, EachMonitorGetsTheCurveShiftedByItsOwnOffset) {
+    TAppState state;
+    state.Monitors[QStringLiteral("bright")] = {-20, true};
+    state.Monitors[QStringLiteral("off")] = {0, false};
+    TMonitors monitors(state);
+    auto bright = std::make_shared<TLinkState>();
+    auto plain = std::make_shared<TLinkState>();
+    auto off = std::make_shared<TLinkState>();
+    auto twice = std::make_shared<TLinkState>();
+    ASSERT_TRUE(monitors.Add(LinkOf(bright, "bright", 7)));
+    ASSERT_TRUE(monitors.Add(LinkOf(plain, "plain", 8)));
+    ASSERT_TRUE(monitors.Add(LinkOf(off, "off")));
+    EXPECT_FALSE(monitors.Add(LinkOf(twice, "twice", 7)));
+    EXPECT_EQ(monitors.List().size(), 3u);
+
+    monitors.Follow(10);
+    ASSERT_TRUE(Eventually([&] { return bright->Shown() == 0 && plain->Shown() == 10; }));
+    monitors.Follow(90);
+    ASSERT_TRUE(Eventually([&] { return bright->Shown() == 70 && plain->Shown() == 90; }));
+    monitors.SetDimmed(true, 25);
+    ASSERT_TRUE(Eventually([&] { return bright->Shown() == 5 && plain->Shown() == 25; }));
+    monitors.Follow(60);  // the curve moves on under the screen saver
+    QTest::qWait(100);
+    EXPECT_EQ(plain->Shown(), 25);
+    monitors.SetDimmed(false, 25);
+    ASSERT_TRUE(Eventually([&] { return bright->Shown() == 40 && plain->Shown() == 60; }));
+
+    state.Monitors[QStringLiteral("plain")] = {15, true};
+    monitors.SettingChanged();
+    ASSERT_TRUE(Eventually([&] { return plain->Shown() == 75; }));
+
+    EXPECT_TRUE(monitors.PutBack(2s));
+    EXPECT_EQ(bright->Shown(), 50);
+    EXPECT_EQ(plain->Shown(), 50);
+    EXPECT_TRUE(off->Written().empty());
+    EXPECT_TRUE(twice->Written().empty());
+    EXPECT_EQ(twice->Reads, 0);
+}
+
+// Monitors take their values back at the end all at once: two that take half a second each are
+// back within a second, and a monitor that answered for the first time gets settings of its own.
+TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
+    TAppState state;
+    TMonitors monitors(state);
+    QSignalSpy added(&monitors, &TMonitors::SettingAdded);
+    auto one = std::make_shared<TLinkState>();
+    auto two = std::make_shared<TLinkState>();
+    one->WriteTime = two->WriteTime = 500ms;
+    monitors.Add(LinkOf(one, "one"));
+    monitors.Add(LinkOf(two, "two"));
+    ASSERT_TRUE(Eventually([&] { return added.count() == 2; }));
+    EXPECT_EQ(state.Monitors.count(QStringLiteral("one")), 1u);
+    monitors.Follow(80);
+    ASSERT_TRUE(Eventually([&] { return one->Shown() == 80 && two->Shown() == 80; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(monitors.PutBack(3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms);
+    EXPECT_EQ(one->Shown(), 50);
+    EXPECT_EQ(two->Shown(), 50);
+}
+
+}  // namespace
