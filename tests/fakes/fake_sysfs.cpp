@@ -65,6 +65,42 @@ void FakeSysfs::AddBacklightUnder(const QByteArray& parent, const QByteArray& na
     ASSERT_TRUE(QFile::link(folder, BacklightDevice(name)));
 }
 
+namespace {
+const QByteArray CardDevice = "devices/pci0000:00/0000:00:02.0";
+}  // namespace
+
+QString FakeSysfs::DrmDir() const {
+    return FDir.filePath(QStringLiteral("class/drm"));
+}
+
+QString FakeSysfs::Connector(const QByteArray& name) const {
+    return DrmDir() + u'/' + QString::fromUtf8(name);
+}
+
+void FakeSysfs::AddConnector(const QByteArray& name) {
+    const QByteArray card = name.left(name.indexOf('-'));
+    const QString folder = FDir.filePath(QString::fromUtf8(CardDevice + "/drm/" + card + '/' + name));
+    ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    ASSERT_TRUE(QDir().mkpath(DrmDir())) << DrmDir().toStdString();
+    ASSERT_TRUE(QFile::link(folder, Connector(name)));
+}
+
+void FakeSysfs::LinkDdc(const QByteArray& connector, int bus) {
+    const QByteArray adapter = "i2c-" + QByteArray::number(bus);
+    const QString folder = FDir.filePath(QString::fromUtf8(CardDevice + '/' + adapter));
+    ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    // From <card device>/drm/<card>/<connector>/ddc up to <card device>.
+    ASSERT_TRUE(QFile::link(QString::fromUtf8("../../../" + adapter), Connector(connector) + QStringLiteral("/ddc")));
+}
+
+void FakeSysfs::SetBinaryAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value) {
+    ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    const QString path = folder + u'/' + QString::fromUtf8(attribute);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(value), value.size()) << path.toStdString();
+}
+
 void FakeSysfs::SetAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value) {
     const QString path = folder + u'/' + QString::fromUtf8(attribute);
     if (value == Unreadable) {

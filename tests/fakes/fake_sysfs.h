@@ -41,8 +41,20 @@ public:
     // The device's folder as the backends see it, through class/backlight.
     QString BacklightDevice(const QByteArray& name) const;
 
+    // class/drm/<name>
+    QString DrmDir() const;
+    // A drm connector such as "card0-DP-1" as the kernel lays it out: its folder beside its card's
+    // under devices/pci0000:00/0000:00:02.0/drm, a link to it in class/drm.
+    void AddConnector(const QByteArray& name);
+    // The connector's folder as the display layer sees it, through class/drm.
+    QString Connector(const QByteArray& name) const;
+    // The connector's "ddc" link to its graphics card's i2c adapter i2c-<bus>, relative like the kernel's.
+    void LinkDdc(const QByteArray& connector, int bus);
+
     // Writes one attribute into folder, making the folder first.
     static void SetAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value);
+    // The same for a binary attribute such as an edid: its bytes as given, without a newline.
+    static void SetBinaryAttribute(const QString& folder, const QByteArray& attribute, const QByteArray& value);
 
 private:
     QTemporaryDir FDir;
