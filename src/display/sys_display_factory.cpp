@@ -326,7 +326,7 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
          ExternalMonitorBacklights(backlightDir, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")))) {
         const QString folder = QDir(backlightDir).filePath(name);
         qCInfo(lcDisplay).noquote() << QStringLiteral("External monitor: backlight device %1").arg(name);
-        links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath()));
+        links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath(), sysfsRoot));
     }
     return links;
 }

@@ -1,9 +1,14 @@
 #include "display/monitors.h"
 
+#include "display/sysfs/sysfs_monitor_link.h"
+#include "fakes/fake_edid.h"
 #include "fakes/fake_monitor_link.h"
+#include "fakes/fake_sysfs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -13,6 +18,11 @@
 #include <functional>
 
 namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 using namespace std::chrono_literals;
 using TLinkState = FakeMonitorLink::TState;
@@ -166,6 +176,36 @@ TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms);
     EXPECT_EQ(one->Shown(), 50);
     EXPECT_EQ(two->Shown(), 50);
+}
+
+// The ddcci driver's backlight of a monitor on i2c-7: its id and name come from the EDID of the
+// connector on that bus, or are the device's name without one; it reads and writes in percent of
+// its own range.
+TEST(SysfsMonitorLinkTest, KnowsItsMonitorFromTheConnectorOnItsBus) {
+    FakeSysfs sysfs;
+    const FakeSysfs::TAttributes attributes{{"type", "raw"}, {"max_brightness", "200"}, {"brightness", "150"}};
+    sysfs.AddBacklightUnder("pci0000:00/0000:00:02.0/i2c-7/7-0037/ddcci7", "ddcci7", attributes);
+    const QString device = sysfs.BacklightDevice("ddcci7");
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    {
+        TSysfsMonitorLink link(device, resolved, sysfs.Root());
+        EXPECT_EQ(link.Id(), u"ddcci7");
+        EXPECT_EQ(link.Name(), u"ddcci7");
+    }
+    sysfs.AddConnector("card0-DP-1");
+    sysfs.LinkDdc("card0-DP-1", 7);
+    FakeSysfs::SetBinaryAttribute(
+        sysfs.Connector("card0-DP-1"), "edid",
+        Edid({.descriptors = {Timing, TextDescriptor(0xFF, "ABC1234"), TextDescriptor(0xFC, "DELL U2720Q")}}));
+    TSysfsMonitorLink link(device, resolved, sysfs.Root());
+    EXPECT_EQ(link.Id(), u"DEL-A0F5-ABC1234");
+    EXPECT_EQ(link.Name(), u"DELL U2720Q");
+    EXPECT_EQ(link.I2cBus(), 7);
+    EXPECT_EQ(link.Read(), 75);
+    EXPECT_TRUE(link.Write(30));
+    EXPECT_EQ(ReadFile(device + QStringLiteral("/brightness")), "60\n");
+    EXPECT_EQ(TSysfsMonitorLink::BusOf(QStringLiteral("/sys/devices/pci0000:00/0000:00:02.0/backlight/acpi_video0")),
+              -1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "display/sysfs/sysfs_monitor_link.h"
 
-#include "display/display_log.h"
+#include "display/edid.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +9,18 @@
 
 #include <algorithm>
 
-TSysfsMonitorLink::TSysfsMonitorLink(QString deviceDir, const QString& resolvedPath)
+TSysfsMonitorLink::TSysfsMonitorLink(QString deviceDir, const QString& resolvedPath, const QString& sysfsRoot)
     : FDeviceDir(QDir::cleanPath(deviceDir)), FName(QFileInfo(FDeviceDir).fileName()), FBus(BusOf(resolvedPath)) {
     // The device's name changes with the order the driver found the monitors in; what stays is
-    // told by the monitor itself, which a later version reads from its EDID.
+    // what the monitor tells of itself.
     FId = FName;
+    const std::optional<QByteArray> edid = EdidForI2cBus(sysfsRoot, FBus);
+    if (const std::optional<TMonitorIdentity> identity = edid ? ParseEdid(*edid) : std::nullopt) {
+        FId = StableId(*identity);
+        if (!identity->Name.isEmpty()) {
+            FName = identity->Name;
+        }
+    }
 }
 
 int TSysfsMonitorLink::BusOf(const QString& resolvedPath) {

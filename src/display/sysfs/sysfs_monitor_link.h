@@ -13,8 +13,9 @@
 class TSysfsMonitorLink final : public MonitorLink {
 public:
     // deviceDir: <sysfs>/class/backlight/<name>; resolvedPath: the folder with its links resolved,
-    // which tells the i2c bus.
-    TSysfsMonitorLink(QString deviceDir, const QString& resolvedPath);
+    // which tells the i2c bus; sysfsRoot: <sysfs>, where the drm connector on that bus tells the
+    // monitor's EDID. Without an EDID the id and the name are the device's name.
+    TSysfsMonitorLink(QString deviceDir, const QString& resolvedPath, const QString& sysfsRoot);
 
     QString Id() const override { return FId; }
     QString Name() const override { return FName; }
