@@ -93,6 +93,7 @@ void TDaylume::Create() {
             connect(FMonitors.get(), &TMonitors::Opened, this,
                     [this](TMonitor& monitor) { FStartRecord.AdoptMonitor(monitor); });
             connect(FMonitors.get(), &TMonitors::SettingAdded, &FSettings, &TSettingsKeeper::Changed);
+            connect(FMonitors.get(), &TMonitors::Changed, this, &TDaylume::DisplayInfo);
             if (FContext.CreateMonitorLinks) {
                 FMonitors->AddLinks(FContext.CreateMonitorLinks());
             }
@@ -333,6 +334,7 @@ void TDaylume::SetBrightCurPosition(int position) {
 void TDaylume::DisplayInfo() {
     if (FView != nullptr) {
         FView->DisplayInfo();
+        FView->ShowDisplays(FDisplays.Rows());
     }
     RefreshTaskbar();
 }

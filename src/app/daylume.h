@@ -3,6 +3,7 @@
 #include "app/close_gate.h"
 #include "app/curve_preview.h"
 #include "app/daylume_view.h"
+#include "app/display_list.h"
 #include "app/hand_controls.h"
 #include "app/modes.h"
 #include "app/settings_keeper.h"
@@ -124,6 +125,8 @@ public:
         return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
     }
 
+    // The displays as the window lists them, and their settings as the user changes them.
+    TDisplayList& Displays() { return FDisplays; }
     // The hand controls: the three trackbars' change handlers and the interval list.
     THandControls& Hand() { return FHand; }
     // The battery option picked in the window: 0 lower limit, 1 half the mains brightness.
@@ -229,6 +232,7 @@ private:
     TSettingsKeeper FSettings;
     TStartRecordKeeper FStartRecord;
     TModes FModes;
+    TDisplayList FDisplays{FState, FSettings, FSysDisplay, FMonitors, [this] { DisplayInfo(); }};
     THandControls FHand;
     TLocationQuery FQuery;
     TCurvePreview* FPreview = nullptr;

@@ -7,9 +7,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class ConsoleOutput;
 class QIcon;
+
+// One display as the window lists it: the built-in panel first, then each external monitor.
+struct TDisplayRow {
+    QString Id;                // the monitor's id; empty for the built-in panel
+    QString Name;              // what the user reads
+    std::optional<int> Value;  // the brightness it shows now (percent); nothing while not known
+    int Offset = 0;            // a monitor's own offset; for the panel, the user's difference today
+    bool Follows = true;       // whether it follows the curve (the panel always does)
+
+    bool operator==(const TDisplayRow&) const = default;
+};
 
 // The window as the program sees it: what to show, and the few answers only a window has. The
 // window reads the shared state itself when it draws (the status texts, the chart, the hints); it
@@ -56,6 +68,8 @@ public:
     virtual void DisplayInfo() = 0;
     // Repaints the chart when the event loop comes to it.
     virtual void UpdateChart() = 0;
+    // The displays that follow the curve, for the window's list and the tray menu's check items.
+    virtual void ShowDisplays(const std::vector<TDisplayRow>& rows) = 0;
     // The mode buttons and the tray menu's check marks; console: the console page is shown.
     virtual void ShowModes(bool console, bool pause, bool game) = 0;
     // While the curve preview plays: the status text, a disabled window and the busy cursor; all

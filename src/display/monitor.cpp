@@ -87,7 +87,7 @@ TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent)
                 shared->Taken = value;
             }
             lock.unlock();
-            report([taken](TMonitor& monitor) { monitor.Wrote(taken); });
+            report([value, taken](TMonitor& monitor) { monitor.Wrote(value, taken); });
         }
     });
 }
@@ -152,14 +152,19 @@ void TMonitor::Opening(std::optional<int> start) {
     if (!FStart) {
         FStart = start;
     }
+    FShown = start;
     qCInfo(lcDisplay, "monitor %s (%s) answers, at %d%%", qUtf8Printable(FName), qUtf8Printable(FId), *start);
     Q_EMIT Opened(*start);
 }
 
-void TMonitor::Wrote(bool taken) {
+void TMonitor::Wrote(int value, bool taken) {
     if (!taken && !FFailing) {
         qCInfo(lcDisplay, "monitor %s did not take a brightness; the next one is tried", qUtf8Printable(FName));
         Q_EMIT Silent();
     }
     FFailing = !taken;
+    if (taken) {
+        FShown = value;
+        Q_EMIT Took(value);
+    }
 }

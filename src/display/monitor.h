@@ -38,6 +38,8 @@ public:
     // Asks for percent (clamped to 0..100); returns at once. Before the monitor has answered, the
     // latest value waits.
     void Set(int percent);
+    // What the monitor last showed or took (percent); nothing until it has answered.
+    std::optional<int> Shown() const { return FShown; }
     // Whether the monitor is answering: it has been opened and its last write was taken.
     bool Answering() const { return FStart.has_value() && !FFailing; }
     // Puts the start value back and waits up to bound for the monitor to take it. Whether it did;
@@ -55,17 +57,20 @@ Q_SIGNALS:
     void Opened(int startValue);
     // The monitor did not answer within OpenBound, or stopped taking writes; said once each time.
     void Silent();
+    // The monitor took a value (percent): Shown changed.
+    void Took(int value);
 
 private:
     struct TShared;
 
     void Opening(std::optional<int> start);
-    void Wrote(bool taken);
+    void Wrote(int value, bool taken);
 
     QString FId;
     QString FName;
     int FBus = -1;
     std::optional<int> FStart;
+    std::optional<int> FShown;
     std::optional<int> FPutBackValue;  // what BeginPutBack asked for
     bool FPuttingBack = false;
     bool FFailing = false;

@@ -19,11 +19,13 @@ bool TMonitors::Add(std::unique_ptr<MonitorLink> link) {
     }
     auto monitor = std::make_unique<TMonitor>(std::move(link));
     TMonitor& added = *monitor;
+    connect(&added, &TMonitor::Took, this, &TMonitors::Changed);
     connect(&added, &TMonitor::Opened, this, [this, &added](int) {
         Q_EMIT Opened(added);
         if (FState.Monitors.try_emplace(added.Id()).second) {
             Q_EMIT SettingAdded();
         }
+        Q_EMIT Changed();
     });
     FList.push_back(std::move(monitor));
     Apply(added);

@@ -44,6 +44,8 @@ public:
 Q_SIGNALS:
     // A monitor has answered for the first time (its StartValue is known).
     void Opened(TMonitor& monitor);
+    // A monitor answered, or took a value: what the displays show has changed.
+    void Changed();
     // A monitor that answered had no settings yet: it has them now, with no offset, so that the
     // settings file shows a section for it where its offset can be set.
     void SettingAdded();

@@ -5,6 +5,7 @@
 #include "display/gamma_ramp.h"
 #include "display/screen_saver_probe.h"
 #include "display/simulated/simulated_lcd_device.h"
+#include "display/simulated/simulated_monitor_link.h"
 #include "display/sysfs/backlight_choice.h"
 #include "display/sysfs/sysfs_backlight.h"
 #include "display/sysfs/sysfs_monitor_link.h"
@@ -327,6 +328,15 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
         const QString folder = QDir(backlightDir).filePath(name);
         qCInfo(lcDisplay).noquote() << QStringLiteral("External monitor: backlight device %1").arg(name);
         links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath(), sysfsRoot));
+    }
+    if (const QString simulated = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR"));
+        !simulated.isEmpty()) {
+        bool ok = false;
+        const int writeMs = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR_MS")).toInt(&ok);
+        const std::chrono::milliseconds writeTime(ok ? std::clamp(writeMs, 0, 10000) : 100);
+        qCInfo(lcDisplay).noquote()
+            << QStringLiteral("External monitor: the simulated one; its state lives in %1").arg(simulated);
+        links.push_back(std::make_unique<TSimulatedMonitorLink>(simulated, writeTime));
     }
     return links;
 }

@@ -28,7 +28,9 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 
 // The external monitors beside the panel: every backlight device under <sysfs>/class/backlight
 // that belongs to a monitor (the ddcci driver's), except the one DAYLUME_BACKLIGHT names as the
-// panel. Each found is logged.
+// panel; and the simulated monitor when DAYLUME_SIMULATED_MONITOR names its state file (each write
+// taking DAYLUME_SIMULATED_MONITOR_MS milliseconds, 100 when unset, at most 10000). Each found is
+// logged.
 std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment);
 
 // The panel as CreateSysDisplay picks it, with the system bus given. sysfsRoot stands for "/sys"

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 
@@ -45,6 +46,8 @@ TMainForm::TMainForm(TDaylume& app, const TTray& tray)
     FTrackbars = std::make_unique<TBrightnessTrackbars>(FUi->trackbarBrightCur, FUi->trackbarBrightMax,
                                                         FUi->trackbarBrightMin, FUi->trackbarGamma);
     FStatusBar = std::make_unique<TStatusBar>(FUi->statusbar);
+    // Shown once a monitor joins the panel.
+    FUi->grpDisplays->setVisible(false);
     ConnectHandlers();
 }
 
@@ -74,6 +77,9 @@ void TMainForm::ConnectHandlers() {
     connect(ui.btnPauseMode, &QPushButton::clicked, this, &TMainForm::btnPauseModeClick);
     connect(ui.btnGameMode, &QPushButton::clicked, this, &TMainForm::btnGameModeClick);
     connect(ui.btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
+    connect(ui.cbbDisplays, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDisplaysChange);
+    connect(ui.spnDisplayOffset, &QSpinBox::valueChanged, this, &TMainForm::spnDisplayOffsetChange);
+    connect(ui.chkDisplayFollows, &QCheckBox::clicked, this, &TMainForm::chkDisplayFollowsClick);
 }
 
 void TMainForm::MoveTo(int left, int top) {
@@ -138,6 +144,43 @@ void TMainForm::DisplayInfo() {
 
 void TMainForm::UpdateChart() {
     FUi->pbChart->Refresh(FApp.State(), true);
+}
+
+void TMainForm::ShowDisplays(const std::vector<TDisplayRow>& rows) {
+    Ui::TMainForm& ui = *FUi;
+    const QString picked = PickedDisplay() != nullptr ? PickedDisplay()->Id : QString();
+    FDisplays = rows;
+    const QSignalBlocker blocker(ui.cbbDisplays);
+    ui.cbbDisplays->clear();
+    int index = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TDisplayRow& row = rows[i];
+        ui.cbbDisplays->addItem(row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name);
+        index = row.Id == picked ? static_cast<int>(i) : index;
+    }
+    ui.cbbDisplays->setCurrentIndex(rows.empty() ? -1 : index);
+    ui.grpDisplays->setVisible(rows.size() > 1);
+    ShowPickedDisplay();
+}
+
+const TDisplayRow* TMainForm::PickedDisplay() const {
+    const int index = FUi->cbbDisplays->currentIndex();
+    return index >= 0 && index < static_cast<int>(FDisplays.size()) ? &FDisplays[static_cast<std::size_t>(index)]
+                                                                    : nullptr;
+}
+
+void TMainForm::ShowPickedDisplay() {
+    Ui::TMainForm& ui = *FUi;
+    const TDisplayRow* row = PickedDisplay();
+    const bool monitor = row != nullptr && !row->Id.isEmpty();
+    // The offset is not set again under the user's hands while they type one.
+    if (!ui.spnDisplayOffset->hasFocus()) {
+        const QSignalBlocker blocker(ui.spnDisplayOffset);
+        ui.spnDisplayOffset->setValue(row != nullptr ? row->Offset : 0);
+    }
+    ui.chkDisplayFollows->setChecked(row == nullptr || row->Follows);
+    ui.spnDisplayOffset->setEnabled(monitor);
+    ui.chkDisplayFollows->setEnabled(monitor);
 }
 
 void TMainForm::ShowModes(bool console, bool pause, bool game) {
@@ -249,6 +292,22 @@ void TMainForm::pbChartPaint(QWidget& box) {
 
 void TMainForm::trackbarGammaChange() {
     FApp.ApplyGamma();
+}
+
+void TMainForm::cbbDisplaysChange() {
+    ShowPickedDisplay();
+}
+
+void TMainForm::spnDisplayOffsetChange() {
+    if (const TDisplayRow* row = PickedDisplay()) {
+        FApp.Displays().SetOffset(row->Id, FUi->spnDisplayOffset->value());
+    }
+}
+
+void TMainForm::chkDisplayFollowsClick() {
+    if (const TDisplayRow* row = PickedDisplay()) {
+        FApp.Displays().SetFollows(row->Id, FUi->chkDisplayFollows->isChecked());
+    }
 }
 
 QString TMainForm::HintFor(QWidget* control) const {

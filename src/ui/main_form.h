@@ -43,6 +43,8 @@ public:
     void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation);
     void DisplayInfo();
     void UpdateChart();
+    // The displays group: shown only where a monitor joins the panel.
+    void ShowDisplays(const std::vector<TDisplayRow>& rows);
     void ShowModes(bool console, bool pause, bool game);
     void ShowPreview(bool running);
     // The console page's memo.
@@ -66,6 +68,9 @@ public:
     void btnIntervalPreviewClick();
     void pbChartPaint(QWidget& box);
     void trackbarGammaChange();
+    void cbbDisplaysChange();
+    void spnDisplayOffsetChange();
+    void chkDisplayFollowsClick();
 
     // The hint the window shows for a control (trackbars and the chart show live values).
     QString HintFor(QWidget* control) const;
@@ -84,6 +89,11 @@ private:
     void ShowNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
+    // The offset and the follows box show the display picked in the list; the panel's take no
+    // input (its difference is the user's hand, and it always follows).
+    void ShowPickedDisplay();
+    // The display picked in the list; nullptr when there is none.
+    const TDisplayRow* PickedDisplay() const;
 
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
@@ -91,6 +101,7 @@ private:
     std::unique_ptr<TStatusBar> FStatusBar;
     const TTray& FTray;
     TConsolePage* FConsolePage = nullptr;
+    std::vector<TDisplayRow> FDisplays;
     // The close under way was asked for by the program (Exit, a signal, the session's end), not by
     // the compositor's close box.
     bool FEndAsked = false;

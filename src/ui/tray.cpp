@@ -62,6 +62,22 @@ bool TTray::TakesClose(bool endAsked) const {
     return !endAsked && OnWayland() && HoldsWindow();
 }
 
+void TTray::SetChangingItems(const QList<QAction*>& items, QAction* before) {
+    for (QAction* item : FChanging) {
+        FMenu->removeAction(item);
+    }
+    if (FChangingEnd == nullptr) {
+        FChangingEnd = new QAction(this);
+        FChangingEnd->setSeparator(true);
+    }
+    FMenu->removeAction(FChangingEnd);
+    FChanging = items;
+    if (!items.isEmpty()) {
+        FMenu->insertActions(before, items);
+        FMenu->insertAction(before, FChangingEnd);
+    }
+}
+
 void TTray::SetHint(const QString& title, const QString& notice) {
     // The tray passes every hint on to the desktop, changed or not.
     const QString hint = PlainToolTip(notice.isEmpty() ? title : title + u'\n' + notice);

@@ -36,6 +36,9 @@ public:
     bool TakesClose(bool endAsked) const;
     // The icon's hint: the title, and the notice on a line below when there is one.
     void SetHint(const QString& title, const QString& notice);
+    // Items of the menu that come and go (one per external monitor), put before the item before,
+    // with a separator after them; those given last time leave the menu (they stay their owner's).
+    void SetChangingItems(const QList<QAction*>& items, QAction* before);
 
 Q_SIGNALS:
     // A click or double click on the icon.
@@ -46,4 +49,6 @@ private:
     // run meanwhile.
     std::unique_ptr<QMenu> FMenu;
     QSystemTrayIcon* FIcon = nullptr;
+    QList<QAction*> FChanging;
+    QAction* FChangingEnd = nullptr;  // the separator after the changing items
 };

@@ -38,11 +38,11 @@ private:
 };
 
 TWindowHost::TWindowHost(TDaylume& app) : FApp(app), FConsole(std::make_unique<TConsoleRelay>()) {
-    FShowWindowItem = AddItem("miShowWindow", "Show Window", "ShowWindow", false);
-    FConsoleItem = AddItem("miConsoleInfo", "Console Info", "ConsoleView", true);
-    FPauseItem = AddItem("miPauseMode", "Pause Mode", "PauseMode", true);
-    FGameItem = AddItem("miGameMode", "Game Mode", "GameMode", true);
-    FExitItem = AddItem("miExit", "Exit", "Exit", false);
+    FShowWindowItem = AddItem("miShowWindow", N_("Show Window"), "ShowWindow", false);
+    FConsoleItem = AddItem("miConsoleInfo", N_("Console Info"), "ConsoleView", true);
+    FPauseItem = AddItem("miPauseMode", N_("Pause Mode"), "PauseMode", true);
+    FGameItem = AddItem("miGameMode", N_("Game Mode"), "GameMode", true);
+    FExitItem = AddItem("miExit", N_("Exit"), "Exit", false);
     connect(FShowWindowItem, &QAction::triggered, this, &TWindowHost::miShowWindowClick);
     connect(FConsoleItem, &QAction::triggered, this, &TWindowHost::miConsoleInfoClick);
     connect(FPauseItem, &QAction::triggered, this, &TWindowHost::miPauseModeClick);
@@ -104,6 +104,9 @@ TMainForm& TWindowHost::Window() {
     }
     if (FLocation) {
         form.ShowLocation(FLocation->first, FLocation->second);
+    }
+    if (FDisplays) {
+        form.ShowDisplays(*FDisplays);
     }
     FConsole->HandTo(form.Console());
     form.DisplayInfo();
@@ -218,6 +221,49 @@ void TWindowHost::DisplayInfo() {
 void TWindowHost::UpdateChart() {
     if (FForm) {
         FForm->UpdateChart();
+    }
+}
+
+void TWindowHost::ShowDisplays(const std::vector<TDisplayRow>& rows) {
+    std::vector<std::pair<QString, QAction*>> items;
+    for (const TDisplayRow& row : rows) {
+        if (row.Id.isEmpty()) {
+            continue;  // the panel follows as long as the curve runs; Pause is its switch
+        }
+        const auto known = std::find_if(FDisplayItems.begin(), FDisplayItems.end(),
+                                        [&row](const auto& item) { return item.first == row.Id; });
+        QAction* item = known != FDisplayItems.end() ? known->second : nullptr;
+        if (item == nullptr) {
+            item = new QAction(this);
+            item->setCheckable(true);
+            const QString id = row.Id;
+            connect(item, &QAction::triggered, this, [this, id](bool on) { FApp.Displays().SetFollows(id, on); });
+        }
+        item->setText(row.Name);
+        item->setChecked(row.Follows);
+        items.emplace_back(row.Id, item);
+    }
+    const bool same = items.size() == FDisplayItems.size() &&
+                      std::equal(items.begin(), items.end(), FDisplayItems.begin(),
+                                 [](const auto& a, const auto& b) { return a.second == b.second; });
+    if (!same) {
+        QList<QAction*> actions;
+        for (const auto& [id, item] : items) {
+            actions << item;
+        }
+        FTray->SetChangingItems(actions, FExitItem);
+        for (const auto& [id, item] : FDisplayItems) {
+            if (std::none_of(items.begin(), items.end(),
+                             [item = item](const auto& kept) { return kept.second == item; })) {
+                item->deleteLater();
+            }
+        }
+        FDisplayItems = std::move(items);
+    }
+    if (FForm) {
+        FForm->ShowDisplays(rows);
+    } else {
+        FDisplays = rows;
     }
 }
 

@@ -51,6 +51,7 @@ public:
     void ShowSettings(int intervalItem, std::uint8_t batteryOption, bool manualLocation) override;
     void DisplayInfo() override;
     void UpdateChart() override;
+    void ShowDisplays(const std::vector<TDisplayRow>& rows) override;
     void ShowModes(bool console, bool pause, bool game) override;
     void ShowPreview(bool running) override;
     ConsoleOutput* Console() override;
@@ -106,6 +107,9 @@ private:
     std::optional<TShownSettings> FSettings;
     std::optional<TShownModes> FModes;
     std::optional<std::pair<QString, QString>> FLocation;
+    std::optional<std::vector<TDisplayRow>> FDisplays;
+    // The tray's check item of each external monitor ("follows the curve"), by monitor id.
+    std::vector<std::pair<QString, QAction*>> FDisplayItems;
 
     // Last, so that it goes first: it reaches the tray and the console relay.
     std::unique_ptr<TMainForm> FForm;

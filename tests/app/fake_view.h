@@ -64,6 +64,7 @@ public:
     }
     void DisplayInfo() override { ++displayInfoCalls; }
     void UpdateChart() override { ++chartUpdates; }
+    void ShowDisplays(const std::vector<TDisplayRow>& rows) override { displays = rows; }
     void ShowModes(bool consoleOn, bool pauseOn, bool gameOn) override {
         console = consoleOn;
         pause = pauseOn;
@@ -103,6 +104,7 @@ public:
     bool manualLocation = false;
     int displayInfoCalls = 0;
     int chartUpdates = 0;
+    std::vector<TDisplayRow> displays;
     bool console = false;
     bool pause = false;
     bool game = false;

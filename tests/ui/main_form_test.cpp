@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 #include "core/date_time.h"
+#include "fakes/fake_monitor_link.h"
 #include "fakes/file_size_limit.h"
 #include "scripting/console_io.h"
 #include "ui/form_fixture.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
@@ -167,6 +169,7 @@ TEST_F(MainFormTest, SettingsShapeTheWindow) {
     EXPECT_FALSE(Control<QGroupBox>("grpTest")->isVisible());
     EXPECT_FALSE(Control<QLineEdit>("edLocationLat")->isEnabled());
     EXPECT_EQ(Control<QSlider>("trackbarBrightCur")->singleStep(), 10);  // 11 levels
+    EXPECT_TRUE(Control<QGroupBox>("grpDisplays")->isHidden()) << "no monitor: only the panel";
 
     Control<QComboBox>("cbbCheckIntervalUnit")->setCurrentIndex(5);
     Q_EMIT Control<QComboBox>("cbbCheckIntervalUnit")->activated(5);
@@ -220,6 +223,50 @@ TEST_F(MainFormTest, ARunInTheTrayKeepsThePlacementItRead) {
     EXPECT_TRUE(ReadFile(SettingsFile()).contains("PoxX=31\nPoxY=41\nPoxW=123\nPoxH=45\n"))
         << ReadFile(SettingsFile()).constData();
     EXPECT_EQ(host->MadeWindow(), nullptr);
+}
+
+// A monitor beside the panel: the window lists both with what each shows, and the offset and the
+// follows box steer the monitor picked (the panel's take no input); the tray has a check item per
+// monitor. What the user sets is kept in the settings.
+TEST_F(MainFormTest, TheDisplaysGroupListsAndSteersEachMonitor) {
+    auto monitor = std::make_shared<FakeMonitorLink::TState>();
+    monitor->Value = 70;
+    TDaylumeContext context = Context();
+    context.CreateMonitorLinks = [monitor] {
+        std::vector<std::unique_ptr<MonitorLink>> links;
+        links.push_back(std::make_unique<FakeMonitorLink>(monitor, QStringLiteral("DEL-A0F5-1"), 7));
+        return links;
+    };
+    app = std::make_unique<TDaylume>(context);
+    host = std::make_unique<TWindowHost>(*app);
+    form = &host->Window();
+    app->Create();
+    auto* list = Control<QComboBox>("cbbDisplays");
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() == 2 && list->itemText(1).endsWith(u"70%"); }, 5000));
+    EXPECT_FALSE(Control<QGroupBox>("grpDisplays")->isHidden());
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Built-in panel  %1%").arg(app->PanelBrightness()));
+    EXPECT_EQ(list->itemText(1), u"Monitor DEL-A0F5-1  70%");
+    EXPECT_FALSE(Control<QSpinBox>("spnDisplayOffset")->isEnabled());
+
+    list->setCurrentIndex(1);
+    ASSERT_TRUE(Control<QSpinBox>("spnDisplayOffset")->isEnabled());
+    Control<QSpinBox>("spnDisplayOffset")->setValue(-10);
+    EXPECT_EQ(state.Monitors.at(QStringLiteral("DEL-A0F5-1")).Offset, -10);
+
+    QAction* follows = nullptr;
+    for (QAction* item : Control<QSystemTrayIcon>("trayIcon")->contextMenu()->actions()) {
+        follows = item->text() == u"Monitor DEL-A0F5-1" ? item : follows;
+    }
+    ASSERT_NE(follows, nullptr);
+    EXPECT_TRUE(follows->isChecked());
+    follows->trigger();
+    EXPECT_FALSE(state.Monitors.at(QStringLiteral("DEL-A0F5-1")).Follows);
+    EXPECT_FALSE(Control<QCheckBox>("chkDisplayFollows")->isChecked());
+    EXPECT_EQ(list->currentIndex(), 1) << "the list keeps the display picked";
+
+    app->Destroy();
+    EXPECT_TRUE(ReadFile(SettingsFile()).contains("[Monitor DEL-A0F5-1]\nOffset=-10\nFollows=0\n"))
+        << ReadFile(SettingsFile()).constData();
 }
 
 TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
