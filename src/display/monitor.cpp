@@ -67,6 +67,9 @@ TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent)
             shared->Wake.notify_all();
             return;
         }
+        // Since when the monitor has taken nothing; a monitor waking up stays silent for a while.
+        bool failing = false;
+        std::chrono::steady_clock::time_point failingSince;
         for (;;) {
             std::unique_lock lock(shared->Lock);
             shared->Idle = !shared->Wanted;
@@ -82,12 +85,24 @@ TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent)
             shared->Idle = false;
             lock.unlock();
             const bool taken = shared->Link->Write(value);
+            report([value, taken](TMonitor& monitor) { monitor.Wrote(value, taken); });
             lock.lock();
             if (taken) {
                 shared->Taken = value;
+                failing = false;
+                continue;
             }
-            lock.unlock();
-            report([value, taken](TMonitor& monitor) { monitor.Wrote(value, taken); });
+            // Tried again for as long as a monitor is given to answer at all, unless a newer value
+            // or the end comes first.
+            const auto now = std::chrono::steady_clock::now();
+            failingSince = failing ? failingSince : now;
+            failing = true;
+            if (!shared->Stop && now - failingSince < OpenBound) {
+                shared->Wake.wait_for(lock, OpenRetry, [&shared] { return shared->Stop || shared->Wanted; });
+                if (!shared->Wanted && !shared->Stop) {
+                    shared->Wanted = value;
+                }
+            }
         }
     });
 }

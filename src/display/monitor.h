@@ -13,7 +13,9 @@
 // the monitor's own, one at a time; of the values asked for meanwhile only the latest is written,
 // and a value the monitor has already taken is not written again (a monitor keeps its brightness
 // in a memory that wears). Its brightness at start is read first; a monitor that does not answer
-// yet is asked again for up to OpenBound. Everything but the link runs on the thread that made it.
+// yet is asked again for up to OpenBound, and a value it does not take (after a wake, many a monitor
+// stays silent for seconds) is tried again as long. Everything but the link runs on the thread that
+// made it.
 class TMonitor final : public QObject {
     Q_OBJECT
 

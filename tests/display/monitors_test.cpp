@@ -91,6 +91,23 @@ TEST(MonitorTest, AMonitorThatAnswersLateGetsWhatWasAskedMeanwhile) {
     EXPECT_TRUE(silent->Written().empty());
 }
 
+// After a wake a monitor takes nothing for a while: the value is tried again until it takes it,
+// without anything asking again.
+TEST(MonitorTest, AValueNotTakenIsTriedAgainUntilTheMonitorTakesIt) {
+    auto link = std::make_shared<TLinkState>();
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("waking")));
+    QSignalSpy opened(&monitor, &TMonitor::Opened);
+    ASSERT_TRUE(opened.wait(5000));
+    {
+        const std::lock_guard lock(link->Lock);
+        link->RefusedWrites = 3;
+    }
+    monitor.Set(35);
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 35; }));
+    EXPECT_EQ(link->Written(), (std::vector<int>{35, 35, 35, 35}));
+    ASSERT_TRUE(Eventually([&] { return monitor.Answering(); }));
+}
+
 // A monitor that stops taking writes is said once, and the end reports that it did not get its
 // start value back.
 TEST(MonitorTest, AMonitorThatRefusesIsSaidOnceAndNotPutBack) {

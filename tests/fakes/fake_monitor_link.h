@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,6 +23,7 @@ public:
         int Value = 50;                          // what the monitor shows
         int SilentReads = 0;                     // reads that get no answer before it answers
         bool Refuses = false;                    // writes are not taken
+        int RefusedWrites = 0;                   // writes not taken before it takes them again
         std::chrono::milliseconds WriteTime{0};  // how long a write takes
         std::vector<int> Writes;                 // every value written, taken or not
         std::atomic<int> Reads{0};
@@ -60,7 +62,8 @@ public:
         }
         std::this_thread::sleep_for(takes);
         const std::lock_guard lock(FState->Lock);
-        if (FState->Refuses) {
+        if (FState->Refuses || FState->RefusedWrites > 0) {
+            FState->RefusedWrites = std::max(0, FState->RefusedWrites - 1);
             return false;
         }
         FState->Value = percent;
