@@ -60,7 +60,11 @@ void TStartRecordKeeper::PutBack(TSysDisplay& panel, TMonitors* monitors, std::c
         qCWarning(lcApp,
                   "a display's brightness at start could not be put back; the start record stays for the "
                   "next start");
-    } else if (!FPath.isEmpty()) {
+    } else if (!FPath.isEmpty() && FLeftMonitors.empty()) {
         TStartRecord(FPath).Remove();
+    } else if (!FPath.isEmpty()) {
+        // What a killed run left for monitors that were not there this time waits for a run that
+        // finds them; the panel's part is done (no panel is named).
+        TStartRecord(FPath).Keep(QString(), {}, FLeftMonitors);
     }
 }

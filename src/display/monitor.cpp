@@ -14,97 +14,119 @@
 // left behind by a link that hangs at the end touches nothing that has gone.
 struct TMonitor::TShared {
     std::unique_ptr<MonitorLink> Link;
+    std::chrono::milliseconds AnswerBound{0};
     std::mutex Lock;
     std::condition_variable Wake;
     std::optional<int> Wanted;  // the latest value asked for and not yet handed to the link
     std::optional<int> Taken;   // what the monitor last took
-    std::optional<int> Found;   // its brightness when it first answered
-    bool Opened = false;
-    bool Stop = false;  // end after what is wanted now
-    bool Idle = false;  // nothing wanted, nothing being written
+    bool Opened = false;        // it answered, on its thread
+    // Its start value is in the monitor's hands (Opening has run): only then is it written to,
+    // so that a run killed right after has kept what it showed.
+    bool Adopted = false;
+    bool Stop = false;  // end after what is wanted now; nothing is reported from then on
+    bool Idle = false;  // the thread waits with nothing to write, or has ended
     std::thread Thread;
 };
 
-TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent)
+// Opens the monitor, then writes what is wanted until told to stop. report(call) hands call to the
+// monitor's own thread; it is made with the lock held and not at all once Stop is set, since the
+// monitor may be going.
+void TMonitor::Run(const std::shared_ptr<TShared>& shared, const TReport& report) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<int> start;
+    for (const auto deadline = Clock::now() + shared->AnswerBound;;) {
+        {
+            const std::lock_guard lock(shared->Lock);
+            if (shared->Stop) {
+                break;
+            }
+        }
+        start = shared->Link->Read();
+        std::unique_lock lock(shared->Lock);
+        if (start || shared->Stop || Clock::now() >= deadline) {
+            break;
+        }
+        shared->Wake.wait_for(lock, TMonitor::OpenRetry, [&shared] { return shared->Stop; });
+    }
+    std::unique_lock lock(shared->Lock);
+    shared->Opened = start.has_value();
+    shared->Taken = start;
+    report([start](TMonitor& monitor) { monitor.Opening(start); });
+    if (!start) {
+        shared->Idle = true;
+        shared->Wake.notify_all();
+        return;
+    }
+    // Since when the monitor has taken nothing; a monitor waking up stays silent for a while.
+    bool failing = false;
+    bool again = false;  // the value now wanted is one not taken, tried again
+    Clock::time_point failingSince;
+    for (;;) {
+        shared->Idle = !shared->Wanted || !shared->Adopted;
+        shared->Wake.notify_all();
+        shared->Wake.wait(lock, [&shared] { return shared->Stop || (shared->Adopted && shared->Wanted); });
+        if (!shared->Adopted || !shared->Wanted) {
+            shared->Idle = true;
+            shared->Wake.notify_all();
+            return;  // stopped with nothing left to write
+        }
+        const int value = *std::exchange(shared->Wanted, std::nullopt);
+        // A new value gets the whole time to be taken.
+        failing = failing && std::exchange(again, false);
+        if (value == shared->Taken) {
+            continue;
+        }
+        shared->Idle = false;
+        lock.unlock();
+        const bool taken = shared->Link->Write(value);
+        lock.lock();
+        report([value, taken](TMonitor& monitor) { monitor.Wrote(value, taken); });
+        if (taken) {
+            shared->Taken = value;
+            failing = false;
+            continue;
+        }
+        // Tried again for as long as a monitor is given to answer at all, unless a newer value or
+        // the end comes first.
+        const auto now = Clock::now();
+        failingSince = failing ? failingSince : now;
+        failing = true;
+        if (!shared->Stop && now - failingSince < shared->AnswerBound) {
+            shared->Wake.wait_for(lock, TMonitor::OpenRetry,
+                                  [&shared] { return shared->Stop || shared->Wanted.has_value(); });
+            if (!shared->Wanted && !shared->Stop) {
+                shared->Wanted = value;
+                again = true;
+            }
+        }
+    }
+}
+
+TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent, std::chrono::milliseconds answerBound)
     : QObject(parent),
       FId(link->Id()),
       FName(link->Name()),
       FBus(link->I2cBus()),
       FShared(std::make_shared<TShared>()) {
     FShared->Link = std::move(link);
+    FShared->AnswerBound = answerBound;
     QPointer<TMonitor> self(this);
-    // The thread reports through queued calls: they run on this object's thread, and not at all
-    // once the object has gone.
-    const auto report = [self](auto call) {
+    // Queued calls run on this object's thread, and not at all once the object has gone. Made
+    // with the lock held and only before Stop, so that the object is still there to post to.
+    const TReport report = [self, shared = FShared.get()](std::function<void(TMonitor&)> call) {
+        if (shared->Stop) {
+            return;
+        }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, call] {
+            [self, call = std::move(call)] {
                 if (self) {
                     call(*self);
                 }
             },
             Qt::QueuedConnection);
     };
-    FShared->Thread = std::thread([shared = FShared, report] {
-        std::optional<int> start;
-        for (auto waited = std::chrono::milliseconds(0); waited < OpenBound; waited += OpenRetry) {
-            start = shared->Link->Read();
-            std::unique_lock lock(shared->Lock);
-            if (start || shared->Stop) {
-                break;
-            }
-            shared->Wake.wait_for(lock, OpenRetry, [&shared] { return shared->Stop; });
-        }
-        {
-            const std::lock_guard lock(shared->Lock);
-            shared->Opened = start.has_value();
-            shared->Taken = shared->Found = start;
-        }
-        report([start](TMonitor& monitor) { monitor.Opening(start); });
-        if (!start) {
-            const std::lock_guard lock(shared->Lock);
-            shared->Idle = true;
-            shared->Wake.notify_all();
-            return;
-        }
-        // Since when the monitor has taken nothing; a monitor waking up stays silent for a while.
-        bool failing = false;
-        std::chrono::steady_clock::time_point failingSince;
-        for (;;) {
-            std::unique_lock lock(shared->Lock);
-            shared->Idle = !shared->Wanted;
-            shared->Wake.notify_all();
-            shared->Wake.wait(lock, [&shared] { return shared->Stop || shared->Wanted; });
-            if (!shared->Wanted) {
-                return;  // stopped with nothing left to write
-            }
-            const int value = *std::exchange(shared->Wanted, std::nullopt);
-            if (value == shared->Taken) {
-                continue;
-            }
-            shared->Idle = false;
-            lock.unlock();
-            const bool taken = shared->Link->Write(value);
-            report([value, taken](TMonitor& monitor) { monitor.Wrote(value, taken); });
-            lock.lock();
-            if (taken) {
-                shared->Taken = value;
-                failing = false;
-                continue;
-            }
-            // Tried again for as long as a monitor is given to answer at all, unless a newer value
-            // or the end comes first.
-            const auto now = std::chrono::steady_clock::now();
-            failingSince = failing ? failingSince : now;
-            failing = true;
-            if (!shared->Stop && now - failingSince < OpenBound) {
-                shared->Wake.wait_for(lock, OpenRetry, [&shared] { return shared->Stop || shared->Wanted; });
-                if (!shared->Wanted && !shared->Stop) {
-                    shared->Wanted = value;
-                }
-            }
-        }
-    });
+    FShared->Thread = std::thread([shared = FShared, report] { Run(shared, report); });
 }
 
 TMonitor::~TMonitor() {
@@ -122,18 +144,14 @@ TMonitor::~TMonitor() {
 void TMonitor::Set(int percent) {
     const std::lock_guard lock(FShared->Lock);
     FShared->Wanted = std::clamp(percent, 0, 100);
-    FShared->Idle = false;
     FShared->Wake.notify_all();
 }
 
 void TMonitor::BeginPutBack() {
     const std::lock_guard lock(FShared->Lock);
-    // Opened on its thread, the monitor may not have told this one yet.
-    FPutBackValue = FStart ? FStart : FShared->Found;
-    if (FPutBackValue && FShared->Opened) {
-        FShared->Wanted = *FPutBackValue;
-        FShared->Idle = false;
-    }
+    // Written to only once its start value was adopted; a monitor never written to is as it was.
+    FPutBackValue = FShared->Adopted ? FStart : std::nullopt;
+    FShared->Wanted = FPutBackValue;
     FShared->Stop = true;
     FShared->Wake.notify_all();
     FPuttingBack = true;
@@ -169,7 +187,11 @@ void TMonitor::Opening(std::optional<int> start) {
     }
     FShown = start;
     qCInfo(lcDisplay, "monitor %s (%s) answers, at %d%%", qUtf8Printable(FName), qUtf8Printable(FId), *start);
+    // Whoever keeps the start values has this one (or puts another in its place) now.
     Q_EMIT Opened(*start);
+    const std::lock_guard lock(FShared->Lock);
+    FShared->Adopted = true;
+    FShared->Wake.notify_all();
 }
 
 void TMonitor::Wrote(int value, bool taken) {

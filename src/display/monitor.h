@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,9 @@ public:
     static constexpr std::chrono::milliseconds OpenBound{15000};
     static constexpr std::chrono::milliseconds OpenRetry{500};
 
-    explicit TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent = nullptr);
+    // answerBound: how long a monitor that does not answer, or does not take a value, is asked again.
+    explicit TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent = nullptr,
+                      std::chrono::milliseconds answerBound = OpenBound);
     // Ends the thread after the call it is in; nothing waiting is written (PutBack first for that).
     ~TMonitor() override;
 
@@ -32,7 +35,8 @@ public:
     int I2cBus() const { return FBus; }
 
     // The brightness found at start (percent), or the one set in its place; nothing until the
-    // monitor has answered (Opened).
+    // monitor has answered (Opened). It is written to only after Opened has been handled, so that
+    // whoever keeps the start values has this one first.
     std::optional<int> StartValue() const { return FStart; }
     // What the monitor gets back at the end instead of what it showed at start: the start value a
     // run that did not put it back kept.
@@ -45,8 +49,8 @@ public:
     // Whether the monitor is answering: it has been opened and its last write was taken.
     bool Answering() const { return FStart.has_value() && !FFailing; }
     // Puts the start value back and waits up to bound for the monitor to take it. Whether it did;
-    // false for a monitor that never answered. Nothing is written after it. In two halves, so that
-    // several monitors take theirs at once.
+    // false for a monitor that never answered (and was never written to). Nothing is written after
+    // it, and nothing is told. In two halves, so that several monitors take theirs at once.
     bool PutBack(std::chrono::milliseconds bound) {
         BeginPutBack();
         return FinishPutBack(bound);
@@ -64,7 +68,11 @@ Q_SIGNALS:
 
 private:
     struct TShared;
+    using TReport = std::function<void(std::function<void(TMonitor&)>)>;
 
+    // The monitor's thread.
+    static void Run(const std::shared_ptr<TShared>& shared, const TReport& report);
+    // From the monitor's thread, on this one's: the first answer, and each write.
     void Opening(std::optional<int> start);
     void Wrote(int value, bool taken);
 

@@ -95,7 +95,9 @@ bool TMonitors::PutBack(std::chrono::milliseconds bound) {
     for (const auto& monitor : FList) {
         const auto left =
             std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
-        all = monitor->FinishPutBack(std::chrono::duration_cast<std::chrono::milliseconds>(left)) && all;
+        const bool back = monitor->FinishPutBack(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+        // One that never answered was never written to: it shows what it did.
+        all = (back || !monitor->StartValue()) && all;
     }
     return all;
 }

@@ -3,7 +3,9 @@
 #include "app/fake_view.h"
 #include "core/date_time.h"
 #include "core/minute_timer.h"
+#include "fakes/fake_monitor_link.h"
 #include "fakes/program_fixture.h"
+#include "platform/start_record.h"
 #include "taskbar/taskbar_list.h"
 
 #include <QCoreApplication>
@@ -480,6 +482,38 @@ TEST_F(DaylumeTest, TheStartRecordStaysWhenThePanelCannotBePutBack) {
         EXPECT_EQ(QFile::exists(context.StartRecordPath), gone);
         app->SetView(nullptr);
     }
+}
+
+// A monitor that does not answer this run neither holds up its clean end nor loses what a killed
+// run left for it: the record then keeps that monitor's part only, for a run that finds it.
+TEST_F(DaylumeTest, AMonitorMissingThisRunKeepsWhatAKilledRunLeftForIt) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString record = runtime.filePath(QStringLiteral("daylume.start"));
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Panel=fake\nAC=40\nDC=40\nMonitor=away-1,70\n");
+    }
+    auto silent = std::make_shared<FakeMonitorLink::TState>();
+    silent->SilentReads = 1000;
+    TDaylumeContext context = Context();
+    context.StartRecordPath = record;
+    context.CreateMonitorLinks = [silent] {
+        std::vector<std::unique_ptr<MonitorLink>> links;
+        links.push_back(std::make_unique<FakeMonitorLink>(silent, QStringLiteral("silent")));
+        return links;
+    };
+    app = std::make_unique<TDaylume>(context);
+    view = std::make_unique<FakeView>(*app);
+    app->SetView(view.get());
+    app->Create();
+    app->Destroy();
+    app->SetView(nullptr);
+    EXPECT_EQ(lcd.ac, 40) << "the killed run's panel value is put back";
+    EXPECT_TRUE(TStartRecord(record).LeftMonitors().count(QStringLiteral("away-1")));
+    EXPECT_FALSE(TStartRecord(record).Left(QStringLiteral("fake"))) << "the panel was put back";
+    EXPECT_TRUE(silent->Written().empty());
 }
 
 // A start at login ("--minimized", or the setting) waits in the tray; without a tray the window

@@ -42,30 +42,62 @@ std::unique_ptr<MonitorLink> LinkOf(const std::shared_ptr<TLinkState>& state, co
 TEST(MonitorTest, WritesTheLatestValueOnlyAndNeverTheSameTwice) {
     auto link = std::make_shared<TLinkState>();
     link->Value = 70;
-    link->WriteTime = 200ms;
     TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("DEL-A0F5-1")));
     QSignalSpy opened(&monitor, &TMonitor::Opened);
     ASSERT_TRUE(opened.wait(5000));
     EXPECT_EQ(opened.first().first().toInt(), 70);
     EXPECT_EQ(monitor.StartValue(), 70);
 
-    const auto before = std::chrono::steady_clock::now();
-    for (int value : {10, 20, 30, 40}) {
+    link->Hold();  // the first write hangs on the link; the caller goes on
+    monitor.Set(10);
+    ASSERT_TRUE(Eventually([&] { return link->Written().size() == 1; }));
+    for (int value : {20, 30, 40}) {
         monitor.Set(value);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "the caller waited for the monitor";
+    link->Release();
     ASSERT_TRUE(Eventually([&] { return link->Shown() == 40; }));
-    EXPECT_LE(link->Written().size(), 2u) << "the values in between were written";
-    const std::size_t written = link->Written().size();
+    EXPECT_EQ(link->Written(), (std::vector<int>{10, 40}));
     monitor.Set(40);
     monitor.Set(140);  // clamped: 100
     ASSERT_TRUE(Eventually([&] { return link->Shown() == 100; }));
     monitor.Set(100);
     QTest::qWait(300);
-    EXPECT_EQ(link->Written().size(), written + 1) << "a value taken already was written again";
+    EXPECT_EQ(link->Written(), (std::vector<int>{10, 40, 100})) << "a value taken already was written again";
 
     EXPECT_TRUE(monitor.PutBack(2s));
     EXPECT_EQ(link->Shown(), 70);
+}
+
+// The end does not wait for ever on a link that hangs: the put-back is given up, and the call
+// that comes back later reaches nothing that has gone.
+TEST(MonitorTest, ALinkThatHangsAtTheEndIsLeftBehind) {
+    auto link = std::make_shared<TLinkState>();
+    {
+        TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("hangs")));
+        QSignalSpy opened(&monitor, &TMonitor::Opened);
+        ASSERT_TRUE(opened.wait(5000));
+        monitor.Set(20);
+        ASSERT_TRUE(Eventually([&] { return link->Shown() == 20; }));
+        link->Hold();
+        EXPECT_FALSE(monitor.PutBack(200ms));
+    }
+    link->Release();
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 50; }));
+    QTest::qWait(100);  // the late call reports to nobody
+}
+
+// A value asked for before the monitor answered is not written when the end comes first: the
+// monitor shows what it showed.
+TEST(MonitorTest, TheEndBeforeTheFirstAnswerWritesNothing) {
+    auto link = std::make_shared<TLinkState>();
+    link->SilentReads = 1;
+    link->Value = 60;
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("late")));
+    monitor.Set(40);
+    EXPECT_FALSE(monitor.PutBack(5s));
+    QTest::qWait(700);  // past the second read it would have made
+    EXPECT_TRUE(link->Written().empty());
+    EXPECT_EQ(link->Shown(), 60);
 }
 
 // A monitor waking up stays silent for a while: it is asked again until it answers, and what was
@@ -92,20 +124,34 @@ TEST(MonitorTest, AMonitorThatAnswersLateGetsWhatWasAskedMeanwhile) {
 }
 
 // After a wake a monitor takes nothing for a while: the value is tried again until it takes it,
-// without anything asking again.
+// without anything asking again; and a new value gets the whole time again, however long the
+// monitor took nothing before.
 TEST(MonitorTest, AValueNotTakenIsTriedAgainUntilTheMonitorTakesIt) {
     auto link = std::make_shared<TLinkState>();
-    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("waking")));
+    TMonitor monitor(std::make_unique<FakeMonitorLink>(link, QStringLiteral("waking")), nullptr, 2s);
     QSignalSpy opened(&monitor, &TMonitor::Opened);
     ASSERT_TRUE(opened.wait(5000));
     {
         const std::lock_guard lock(link->Lock);
-        link->RefusedWrites = 3;
+        link->RefusedWrites = 2;
     }
     monitor.Set(35);
     ASSERT_TRUE(Eventually([&] { return link->Shown() == 35; }));
-    EXPECT_EQ(link->Written(), (std::vector<int>{35, 35, 35, 35}));
+    EXPECT_EQ(link->Written(), (std::vector<int>{35, 35, 35}));
     ASSERT_TRUE(Eventually([&] { return monitor.Answering(); }));
+
+    {
+        const std::lock_guard lock(link->Lock);
+        link->RefusedWrites = 1000;
+    }
+    monitor.Set(60);
+    QTest::qWait(2500);  // longer than it is given: it is tried no more
+    {
+        const std::lock_guard lock(link->Lock);
+        link->RefusedWrites = 1;
+    }
+    monitor.Set(70);
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 70; }));
 }
 
 // A monitor that stops taking writes is said once, and the end reports that it did not get its
@@ -172,27 +218,47 @@ TEST(MonitorsTest, EachMonitorGetsTheCurveShiftedByItsOwnOffset) {
     EXPECT_EQ(twice->Reads, 0);
 }
 
-// Monitors take their values back at the end all at once: two that take half a second each are
-// back within a second, and a monitor that answered for the first time gets settings of its own.
+// Monitors take their values back at the end all at once, and a monitor that answered for the
+// first time gets settings of its own. One that never answered does not count against the end.
 TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
     TAppState state;
     TMonitors monitors(state);
     QSignalSpy added(&monitors, &TMonitors::SettingAdded);
     auto one = std::make_shared<TLinkState>();
     auto two = std::make_shared<TLinkState>();
-    one->WriteTime = two->WriteTime = 500ms;
+    auto silent = std::make_shared<TLinkState>();
+    silent->SilentReads = 1000;
     monitors.Add(LinkOf(one, "one"));
     monitors.Add(LinkOf(two, "two"));
+    monitors.Add(LinkOf(silent, "silent"));
     ASSERT_TRUE(Eventually([&] { return added.count() == 2; }));
     EXPECT_EQ(state.Monitors.count(QStringLiteral("one")), 1u);
     monitors.Follow(80);
     ASSERT_TRUE(Eventually([&] { return one->Shown() == 80 && two->Shown() == 80; }));
 
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(monitors.PutBack(3s));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms);
+    // Both writes are on their way at once while the links hold them.
+    one->Hold();
+    two->Hold();
+    for (const auto& monitor : monitors.List()) {
+        monitor->BeginPutBack();
+    }
+    EXPECT_TRUE(Eventually([&] { return one->Written().size() == 2 && two->Written().size() == 2; }));
+    one->Release();
+    two->Release();
+    for (const auto& monitor : monitors.List()) {
+        monitor->FinishPutBack(2s);
+    }
     EXPECT_EQ(one->Shown(), 50);
     EXPECT_EQ(two->Shown(), 50);
+
+    TMonitors again(state);
+    again.Add(LinkOf(one, "one"));
+    again.Add(LinkOf(silent, "silent"));
+    ASSERT_TRUE(Eventually([&] { return again.List().front()->StartValue().has_value(); }));
+    again.Follow(30);
+    ASSERT_TRUE(Eventually([&] { return one->Shown() == 30; }));
+    EXPECT_TRUE(again.PutBack(2s)) << "the silent monitor counted against the end";
+    EXPECT_EQ(one->Shown(), 50);
 }
 
 // The ddcci driver's backlight of a monitor on i2c-7: its id and name come from the EDID of the

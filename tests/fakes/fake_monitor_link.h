@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,8 @@
 
 // A stand-in monitor behind its link, safe to look at from the test's thread while the monitor's
 // own thread calls it: as slow as asked, silent for the first reads if asked (a monitor waking
-// up), refusing writes on demand. The test keeps the state; the link the monitor owns shares it.
+// up), refusing writes on demand, and holding its writes for as long as the test holds it (a link
+// that hangs). The test keeps the state; the link the monitor owns shares it.
 class FakeMonitorLink final : public MonitorLink {
 public:
     struct TState {
@@ -27,6 +29,18 @@ public:
         std::chrono::milliseconds WriteTime{0};  // how long a write takes
         std::vector<int> Writes;                 // every value written, taken or not
         std::atomic<int> Reads{0};
+        bool Held = false;  // writes wait (once recorded in Writes) until it is released
+        std::condition_variable Released;
+
+        void Hold() {
+            const std::lock_guard lock(Lock);
+            Held = true;
+        }
+        void Release() {
+            const std::lock_guard lock(Lock);
+            Held = false;
+            Released.notify_all();
+        }
 
         int Shown() {
             const std::lock_guard lock(Lock);
@@ -56,9 +70,10 @@ public:
     bool Write(int percent) override {
         std::chrono::milliseconds takes{0};
         {
-            const std::lock_guard lock(FState->Lock);
+            std::unique_lock lock(FState->Lock);
             FState->Writes.push_back(percent);
             takes = FState->WriteTime;
+            FState->Released.wait(lock, [this] { return !FState->Held; });
         }
         std::this_thread::sleep_for(takes);
         const std::lock_guard lock(FState->Lock);
