@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
@@ -149,16 +150,30 @@ void TMainForm::UpdateChart() {
 void TMainForm::ShowDisplays(const std::vector<TDisplayRow>& rows) {
     Ui::TMainForm& ui = *FUi;
     const QString picked = PickedDisplay() != nullptr ? PickedDisplay()->Id : QString();
+    // This comes every minute: the same displays only get their texts, so that an open list stays
+    // open and keeps its place.
+    const bool same = rows.size() == FDisplays.size() &&
+                      std::equal(rows.begin(), rows.end(), FDisplays.begin(),
+                                 [](const TDisplayRow& a, const TDisplayRow& b) { return a.Id == b.Id; });
     FDisplays = rows;
     const QSignalBlocker blocker(ui.cbbDisplays);
-    ui.cbbDisplays->clear();
+    if (!same) {
+        ui.cbbDisplays->clear();
+    }
     int index = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TDisplayRow& row = rows[i];
-        ui.cbbDisplays->addItem(row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name);
+        const QString text = row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name;
+        if (same) {
+            ui.cbbDisplays->setItemText(static_cast<int>(i), text);
+        } else {
+            ui.cbbDisplays->addItem(text);
+        }
         index = row.Id == picked ? static_cast<int>(i) : index;
     }
-    ui.cbbDisplays->setCurrentIndex(rows.empty() ? -1 : index);
+    if (!same) {
+        ui.cbbDisplays->setCurrentIndex(rows.empty() ? -1 : index);
+    }
     ui.grpDisplays->setVisible(rows.size() > 1);
     ShowPickedDisplay();
 }
