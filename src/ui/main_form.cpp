@@ -5,6 +5,7 @@
 #include "ui/brightness_trackbars.h"
 #include "ui/console_page.h"
 #include "ui/curve_chart.h"
+#include "ui/displays_group.h"
 #include "ui/form_look.h"
 #include "ui/info_display.h"
 #include "ui/resource_icons.h"
@@ -20,11 +21,9 @@
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 
-#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "daylume.window")
@@ -47,8 +46,8 @@ TMainForm::TMainForm(TDaylume& app, const TTray& tray)
     FTrackbars = std::make_unique<TBrightnessTrackbars>(FUi->trackbarBrightCur, FUi->trackbarBrightMax,
                                                         FUi->trackbarBrightMin, FUi->trackbarGamma);
     FStatusBar = std::make_unique<TStatusBar>(FUi->statusbar);
-    // Shown once a monitor joins the panel.
-    FUi->grpDisplays->setVisible(false);
+    FDisplaysGroup = new TDisplaysGroup(FUi->grpDisplays, FUi->cbbDisplays, FUi->spnDisplayOffset,
+                                        FUi->chkDisplayFollows, FApp.Displays(), this);
     ConnectHandlers();
 }
 
@@ -78,9 +77,6 @@ void TMainForm::ConnectHandlers() {
     connect(ui.btnPauseMode, &QPushButton::clicked, this, &TMainForm::btnPauseModeClick);
     connect(ui.btnGameMode, &QPushButton::clicked, this, &TMainForm::btnGameModeClick);
     connect(ui.btnExit, &QPushButton::clicked, this, &TMainForm::btnExitClick);
-    connect(ui.cbbDisplays, &QComboBox::currentIndexChanged, this, &TMainForm::cbbDisplaysChange);
-    connect(ui.spnDisplayOffset, &QSpinBox::valueChanged, this, &TMainForm::spnDisplayOffsetChange);
-    connect(ui.chkDisplayFollows, &QCheckBox::clicked, this, &TMainForm::chkDisplayFollowsClick);
 }
 
 void TMainForm::MoveTo(int left, int top) {
@@ -148,54 +144,7 @@ void TMainForm::UpdateChart() {
 }
 
 void TMainForm::ShowDisplays(const std::vector<TDisplayRow>& rows) {
-    Ui::TMainForm& ui = *FUi;
-    const QString picked = PickedDisplay() != nullptr ? PickedDisplay()->Id : QString();
-    // This comes every minute: the same displays only get their texts, so that an open list stays
-    // open and keeps its place.
-    const bool same = rows.size() == FDisplays.size() &&
-                      std::equal(rows.begin(), rows.end(), FDisplays.begin(),
-                                 [](const TDisplayRow& a, const TDisplayRow& b) { return a.Id == b.Id; });
-    FDisplays = rows;
-    const QSignalBlocker blocker(ui.cbbDisplays);
-    if (!same) {
-        ui.cbbDisplays->clear();
-    }
-    int index = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TDisplayRow& row = rows[i];
-        const QString text = row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name;
-        if (same) {
-            ui.cbbDisplays->setItemText(static_cast<int>(i), text);
-        } else {
-            ui.cbbDisplays->addItem(text);
-        }
-        index = row.Id == picked ? static_cast<int>(i) : index;
-    }
-    if (!same) {
-        ui.cbbDisplays->setCurrentIndex(rows.empty() ? -1 : index);
-    }
-    ui.grpDisplays->setVisible(rows.size() > 1);
-    ShowPickedDisplay();
-}
-
-const TDisplayRow* TMainForm::PickedDisplay() const {
-    const int index = FUi->cbbDisplays->currentIndex();
-    return index >= 0 && index < static_cast<int>(FDisplays.size()) ? &FDisplays[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
-}
-
-void TMainForm::ShowPickedDisplay() {
-    Ui::TMainForm& ui = *FUi;
-    const TDisplayRow* row = PickedDisplay();
-    const bool monitor = row != nullptr && !row->Id.isEmpty();
-    // The offset is not set again under the user's hands while they type one.
-    if (!ui.spnDisplayOffset->hasFocus()) {
-        const QSignalBlocker blocker(ui.spnDisplayOffset);
-        ui.spnDisplayOffset->setValue(row != nullptr ? row->Offset : 0);
-    }
-    ui.chkDisplayFollows->setChecked(row == nullptr || row->Follows);
-    ui.spnDisplayOffset->setEnabled(monitor);
-    ui.chkDisplayFollows->setEnabled(monitor);
+    FDisplaysGroup->Show(rows);
 }
 
 void TMainForm::ShowModes(bool console, bool pause, bool game) {
@@ -307,22 +256,6 @@ void TMainForm::pbChartPaint(QWidget& box) {
 
 void TMainForm::trackbarGammaChange() {
     FApp.ApplyGamma();
-}
-
-void TMainForm::cbbDisplaysChange() {
-    ShowPickedDisplay();
-}
-
-void TMainForm::spnDisplayOffsetChange() {
-    if (const TDisplayRow* row = PickedDisplay()) {
-        FApp.Displays().SetOffset(row->Id, FUi->spnDisplayOffset->value());
-    }
-}
-
-void TMainForm::chkDisplayFollowsClick() {
-    if (const TDisplayRow* row = PickedDisplay()) {
-        FApp.Displays().SetFollows(row->Id, FUi->chkDisplayFollows->isChecked());
-    }
 }
 
 QString TMainForm::HintFor(QWidget* control) const {

@@ -10,6 +10,7 @@
 
 class TBrightnessTrackbars;
 class TConsolePage;
+class TDisplaysGroup;
 class TDaylume;
 class TStatusBar;
 class TTray;
@@ -68,9 +69,6 @@ public:
     void btnIntervalPreviewClick();
     void pbChartPaint(QWidget& box);
     void trackbarGammaChange();
-    void cbbDisplaysChange();
-    void spnDisplayOffsetChange();
-    void chkDisplayFollowsClick();
 
     // The hint the window shows for a control (trackbars and the chart show live values).
     QString HintFor(QWidget* control) const;
@@ -89,11 +87,6 @@ private:
     void ShowNotice();
     // The location entry takes input while "Manual Location" is ticked.
     void EnableLocationEntry();
-    // The offset and the follows box show the display picked in the list; the panel's take no
-    // input (its difference is the user's hand, and it always follows).
-    void ShowPickedDisplay();
-    // The display picked in the list; nullptr when there is none.
-    const TDisplayRow* PickedDisplay() const;
 
     TDaylume& FApp;
     std::unique_ptr<Ui::TMainForm> FUi;
@@ -101,7 +94,7 @@ private:
     std::unique_ptr<TStatusBar> FStatusBar;
     const TTray& FTray;
     TConsolePage* FConsolePage = nullptr;
-    std::vector<TDisplayRow> FDisplays;
+    TDisplaysGroup* FDisplaysGroup = nullptr;
     // The close under way was asked for by the program (Exit, a signal, the session's end), not by
     // the compositor's close box.
     bool FEndAsked = false;
