@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ class DaylumeView : public ScriptLocationView {
 public:
     // The three brightness trackbars.
     enum class TTrackbar { BrightCur, BrightMax, BrightMin };
+    // A trackbar's place in a list of the three, in the order above.
+    static constexpr std::size_t IndexOf(TTrackbar trackbar) { return static_cast<std::size_t>(trackbar); }
 
     ~DaylumeView() override = default;
 

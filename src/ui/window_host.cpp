@@ -92,7 +92,7 @@ TMainForm& TWindowHost::Window() {
         }
     }
     for (TTrackbar trackbar : {TTrackbar::BrightCur, TTrackbar::BrightMin, TTrackbar::BrightMax}) {
-        if (const std::optional<int> position = FPositions[Index(trackbar)]) {
+        if (const std::optional<int> position = FPositions[IndexOf(trackbar)]) {
             form.SetTrackbarPosition(trackbar, *position);
         }
     }
@@ -158,30 +158,18 @@ void TWindowHost::SetWindowIcon(const QIcon& icon) {
     }
 }
 
-std::size_t TWindowHost::Index(TTrackbar trackbar) {
-    switch (trackbar) {
-        case TTrackbar::BrightMax:
-            return 1;
-        case TTrackbar::BrightMin:
-            return 2;
-        case TTrackbar::BrightCur:
-            break;
-    }
-    return 0;
-}
-
 int TWindowHost::TrackbarPosition(TTrackbar trackbar) const {
     if (FForm) {
         return FForm->TrackbarPosition(trackbar);
     }
-    return FPositions[Index(trackbar)].value_or(0);
+    return FPositions[IndexOf(trackbar)].value_or(0);
 }
 
 void TWindowHost::SetTrackbarPosition(TTrackbar trackbar, int position) {
     if (FForm) {
         FForm->SetTrackbarPosition(trackbar, position);
     } else {
-        FPositions[Index(trackbar)] = std::clamp(position, 0, 100);
+        FPositions[IndexOf(trackbar)] = std::clamp(position, 0, 100);
     }
 }
 

@@ -86,7 +86,6 @@ private:
     QAction* AddItem(const char* name, const char* text, const char* glyph, bool checkable);
     // The tray's hint: the title, and under it what the program has to say about the panel.
     void ShowTrayHint();
-    static std::size_t Index(TTrackbar trackbar);
 
     TDaylume& FApp;
     QAction* FShowWindowItem;

@@ -23,14 +23,14 @@ public:
     void SetTitle(const QString& value) override { title = value; }
     void SetWindowIcon(const QIcon&) override {}
 
-    int TrackbarPosition(TTrackbar trackbar) const override { return positions[Index(trackbar)]; }
+    int TrackbarPosition(TTrackbar trackbar) const override { return positions[IndexOf(trackbar)]; }
     void SetTrackbarPosition(TTrackbar trackbar, int position) override {
-        positions[Index(trackbar)] = std::clamp(position, 0, 100);
+        positions[IndexOf(trackbar)] = std::clamp(position, 0, 100);
     }
     // The user drags a trackbar: a position that changes runs the program's change handler, as a
     // slider's valueChanged does.
     void Drag(TTrackbar trackbar, int position) {
-        int& stored = positions[Index(trackbar)];
+        int& stored = positions[IndexOf(trackbar)];
         position = std::clamp(position, 0, 100);
         if (stored == position) {
             return;
@@ -117,17 +117,5 @@ public:
     QString location;
 
 private:
-    static std::size_t Index(TTrackbar trackbar) {
-        switch (trackbar) {
-            case TTrackbar::BrightMax:
-                return 1;
-            case TTrackbar::BrightMin:
-                return 2;
-            case TTrackbar::BrightCur:
-                break;
-        }
-        return 0;
-    }
-
     TDaylume& FApp;
 };
