@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     context.Python = python.get();
     context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
     context.CreateMonitorLinks = [&environment] { return CreateMonitorLinks(environment); };
+    context.CreateMonitorWatch = [&environment] { return CreateMonitorWatch(environment); };
     context.SystemTime = &clock;
     context.Proxy = &proxy;
     context.ExecutablePath = executable;

@@ -8,6 +8,7 @@
 #include "core/translation.h"
 #include "curve/manual_offset.h"
 #include "curve/screen_saver_dimming.h"
+#include "display/monitor_finder.h"
 #include "display/monitors.h"
 #include "display/sys_display.h"
 #include "platform/sleep_watcher.h"
@@ -92,11 +93,10 @@ void TDaylume::Create() {
             FMonitors = std::make_unique<TMonitors>(FState);
             connect(FMonitors.get(), &TMonitors::Opened, this,
                     [this](TMonitor& monitor) { FStartRecord.AdoptMonitor(monitor); });
-            connect(FMonitors.get(), &TMonitors::SettingAdded, &FSettings, &TSettingsKeeper::Changed);
+            connect(FMonitors.get(), &TMonitors::SettingsChanged, &FSettings, &TSettingsKeeper::Changed);
             connect(FMonitors.get(), &TMonitors::Changed, this, &TDaylume::DisplayInfo);
-            if (FContext.CreateMonitorLinks) {
-                FMonitors->AddLinks(FContext.CreateMonitorLinks());
-            }
+            FMonitorFinder = new TMonitorFinder(*FMonitors, FContext.CreateMonitorLinks, FContext.CreateMonitorWatch,
+                                                FMonitors.get());
             FDimming = std::make_unique<TScreenSaverDimming>(FState, *FSysDisplay, FMonitors.get());
             FModes.SetDisplay(FSysDisplay.get());
         }
@@ -321,6 +321,7 @@ void TDaylume::Sleeping() {
 void TDaylume::Woke() {
     if (FSysDisplay) {
         FSysDisplay->SetAsleep(false);
+        FMonitorFinder->LookAgain();  // silent monitors may answer now, others came or went
     }
     CatchUp();
 }

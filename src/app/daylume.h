@@ -28,7 +28,9 @@
 #include <optional>
 
 class MonitorLink;
+class MonitorWatch;
 class TMinuteTimer;
+class TMonitorFinder;
 class TMonitors;
 class TScreenSaverDimming;
 class TPython;
@@ -49,6 +51,8 @@ struct TDaylumeContext {
     std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
     // The external monitors beside the panel, each through its link. Unset: none.
     std::function<std::vector<std::unique_ptr<MonitorLink>>()> CreateMonitorLinks;
+    // What tells when monitors come and go, or another program set one. Unset: nothing tells.
+    std::function<std::unique_ptr<MonitorWatch>()> CreateMonitorWatch;
     // The program's icons by resource name, for the window and the overlays. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
     // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
@@ -225,6 +229,7 @@ private:
     std::unique_ptr<TTaskbarSync> FTaskBar;
     std::unique_ptr<TSysDisplay> FSysDisplay;
     std::unique_ptr<TMonitors> FMonitors;
+    TMonitorFinder* FMonitorFinder = nullptr;  // a child of FMonitors, gone with them
     std::unique_ptr<TScreenSaverDimming> FDimming;
     // What the script functions work on, from the start sequence until the destructor detaches them.
     TScriptContext FScripts{FState, this};

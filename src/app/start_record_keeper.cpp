@@ -5,6 +5,8 @@
 #include "display/monitors.h"
 #include "display/sys_display.h"
 
+#include <algorithm>
+
 void TStartRecordKeeper::Adopt(TSysDisplay& display) {
     if (FPath.isEmpty()) {
         return;
@@ -48,7 +50,10 @@ void TStartRecordKeeper::AdoptMonitor(TMonitor& monitor) {
         monitor.SetStartValue(left->second);
         FLeftMonitors.erase(left);
     }
-    if (const std::optional<int> start = monitor.StartValue()) {
+    if (const auto seen = FMonitors.find(monitor.Id()); seen != FMonitors.end()) {
+        // Back after it went: what it shows now is what this run gave it.
+        monitor.SetStartValue(seen->second);
+    } else if (const std::optional<int> start = monitor.StartValue()) {
         FMonitors[monitor.Id()] = *start;
         Keep();
     }
@@ -56,15 +61,23 @@ void TStartRecordKeeper::AdoptMonitor(TMonitor& monitor) {
 
 void TStartRecordKeeper::PutBack(TSysDisplay& panel, TMonitors* monitors, std::chrono::milliseconds bound) const {
     const bool monitorsBack = monitors == nullptr || monitors->PutBack(bound);
+    // What a killed run left for monitors that were not there this time, and the start values of
+    // monitors that went during this one, wait for a run that finds them.
+    std::map<QString, int> left = FLeftMonitors;
+    for (const auto& [id, value] : FMonitors) {
+        const auto here = [&id](const auto& monitor) { return monitor->Id() == id; };
+        if (monitors == nullptr || std::none_of(monitors->List().begin(), monitors->List().end(), here)) {
+            left[id] = value;
+        }
+    }
     if (!panel.PutBack() || !monitorsBack) {
         qCWarning(lcApp,
                   "a display's brightness at start could not be put back; the start record stays for the "
                   "next start");
-    } else if (!FPath.isEmpty() && FLeftMonitors.empty()) {
+    } else if (!FPath.isEmpty() && left.empty()) {
         TStartRecord(FPath).Remove();
     } else if (!FPath.isEmpty()) {
-        // What a killed run left for monitors that were not there this time waits for a run that
-        // finds them; the panel's part is done (no panel is named).
-        TStartRecord(FPath).Keep(QString(), {}, FLeftMonitors);
+        // The panel's part is done (no panel is named).
+        TStartRecord(FPath).Keep(QString(), {}, left);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,7 @@ struct TMonitor::TShared {
     std::condition_variable Wake;
     std::optional<int> Wanted;  // the latest value asked for and not yet handed to the link
     std::optional<int> Taken;   // what the monitor last took
+    bool Recheck = false;       // what it shows is to be read again
     bool Opened = false;        // it answered, on its thread
     // Its start value is in the monitor's hands (Opening has run): only then is it written to,
     // so that a run killed right after has kept what it showed.
@@ -64,7 +66,21 @@ void TMonitor::Run(const std::shared_ptr<TShared>& shared, const TReport& report
     for (;;) {
         shared->Idle = !shared->Wanted || !shared->Adopted;
         shared->Wake.notify_all();
-        shared->Wake.wait(lock, [&shared] { return shared->Stop || (shared->Adopted && shared->Wanted); });
+        shared->Wake.wait(
+            lock, [&shared] { return shared->Stop || (shared->Adopted && (shared->Wanted || shared->Recheck)); });
+        // Read before a value waiting is written: were the monitor set by someone else meanwhile,
+        // that value would be lost under ours.
+        if (shared->Adopted && std::exchange(shared->Recheck, false) && !shared->Stop) {
+            shared->Idle = false;
+            lock.unlock();
+            const std::optional<int> shown = shared->Link->Read();
+            lock.lock();
+            if (shown) {
+                shared->Taken = shown;
+                report([value = *shown](TMonitor& monitor) { monitor.ReadBack(value); });
+            }
+            continue;
+        }
         if (!shared->Adopted || !shared->Wanted) {
             shared->Idle = true;
             shared->Wake.notify_all();
@@ -106,6 +122,7 @@ TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent, std::chro
     : QObject(parent),
       FId(link->Id()),
       FName(link->Name()),
+      FDevice(link->Device()),
       FBus(link->I2cBus()),
       FShared(std::make_shared<TShared>()) {
     FShared->Link = std::move(link);
@@ -147,6 +164,25 @@ void TMonitor::Set(int percent) {
     FShared->Wake.notify_all();
 }
 
+void TMonitor::Recheck() {
+    const std::lock_guard lock(FShared->Lock);
+    FShared->Recheck = true;
+    FShared->Wake.notify_all();
+}
+
+void TMonitor::Leave() {
+    {
+        const std::lock_guard lock(FShared->Lock);
+        FShared->Stop = true;
+        FShared->Wanted.reset();
+        FShared->Wake.notify_all();
+    }
+    // A call to a monitor that has gone may take its time to fail; the thread keeps what it uses.
+    if (FShared->Thread.joinable()) {
+        FShared->Thread.detach();
+    }
+}
+
 void TMonitor::BeginPutBack() {
     const std::lock_guard lock(FShared->Lock);
     // Written to only once its start value was adopted; a monitor never written to is as it was.
@@ -179,6 +215,7 @@ bool TMonitor::FinishPutBack(std::chrono::milliseconds bound) {
 void TMonitor::Opening(std::optional<int> start) {
     if (!start) {
         qCInfo(lcDisplay, "monitor %s does not answer; it is left as it is", qUtf8Printable(FName));
+        FGaveUp = true;
         Q_EMIT Silent();
         return;
     }
@@ -204,4 +241,14 @@ void TMonitor::Wrote(int value, bool taken) {
         FShown = value;
         Q_EMIT Took(value);
     }
+}
+
+void TMonitor::ReadBack(int value) {
+    // Percent read back from a coarse range may be one off what was written.
+    if (FShown && std::abs(*FShown - value) <= 1) {
+        return;
+    }
+    FShown = value;
+    qCInfo(lcDisplay, "monitor %s shows %d%%, set by another program", qUtf8Printable(FName), value);
+    Q_EMIT ChangedOutside(value);
 }

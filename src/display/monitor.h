@@ -33,6 +33,7 @@ public:
     const QString& Id() const { return FId; }
     const QString& Name() const { return FName; }
     int I2cBus() const { return FBus; }
+    const QString& Device() const { return FDevice; }
 
     // The brightness found at start (percent), or the one set in its place; nothing until the
     // monitor has answered (Opened). It is written to only after Opened has been handled, so that
@@ -48,6 +49,14 @@ public:
     std::optional<int> Shown() const { return FShown; }
     // Whether the monitor is answering: it has been opened and its last write was taken.
     bool Answering() const { return FStart.has_value() && !FFailing; }
+    // Whether it gave no answer within the bound at start: it is asked nothing more.
+    bool GaveUp() const { return FGaveUp; }
+    // Reads what the monitor shows now (something else may have set it); tells ChangedOutside
+    // when that is not what it last took.
+    void Recheck();
+    // The monitor has gone: its thread ends after the call it is in, without being waited for,
+    // and nothing more is written or told.
+    void Leave();
     // Puts the start value back and waits up to bound for the monitor to take it. Whether it did;
     // false for a monitor that never answered (and was never written to). Nothing is written after
     // it, and nothing is told. In two halves, so that several monitors take theirs at once.
@@ -65,6 +74,9 @@ Q_SIGNALS:
     void Silent();
     // The monitor took a value (percent): Shown changed.
     void Took(int value);
+    // A recheck found the monitor showing value (percent), which it had not taken from us: another
+    // program set it. Shown changed.
+    void ChangedOutside(int value);
 
 private:
     struct TShared;
@@ -75,14 +87,17 @@ private:
     // From the monitor's thread, on this one's: the first answer, and each write.
     void Opening(std::optional<int> start);
     void Wrote(int value, bool taken);
+    void ReadBack(int value);
 
     QString FId;
     QString FName;
+    QString FDevice;
     int FBus = -1;
     std::optional<int> FStart;
     std::optional<int> FShown;
     std::optional<int> FPutBackValue;  // what BeginPutBack asked for
     bool FPuttingBack = false;
     bool FFailing = false;
+    bool FGaveUp = false;
     std::shared_ptr<TShared> FShared;
 };

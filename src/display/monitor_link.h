@@ -21,6 +21,8 @@ public:
     // The i2c bus the monitor answers on (7 for /dev/i2c-7); -1 when it is not known. A monitor is
     // driven through one link only.
     virtual int I2cBus() const = 0;
+    // The backlight folder the ddcci driver shows the monitor as (ddcci7); empty for another link.
+    virtual QString Device() const { return {}; }
     // The brightness in percent of the monitor's range (0..100); nothing when it does not answer.
     virtual std::optional<int> Read() = 0;
     // Sets it (percent, 0..100); false when the monitor did not take it.

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-TMonitors::TMonitors(TAppState& state, QObject* parent) : QObject(parent), FState(state) {}
+TMonitors::TMonitors(TAppState& state, QObject* parent, std::chrono::milliseconds answerBound)
+    : QObject(parent), FState(state), FAnswerBound(answerBound) {}
 
 TMonitors::~TMonitors() = default;
 
@@ -17,13 +18,16 @@ bool TMonitors::Add(std::unique_ptr<MonitorLink> link) {
                qUtf8Printable(link->Name()), bus);
         return false;
     }
-    auto monitor = std::make_unique<TMonitor>(std::move(link));
+    qCInfo(lcDisplay, "external monitor %s (%s)", qUtf8Printable(link->Name()),
+           qUtf8Printable(link->Device().isEmpty() ? link->Id() : link->Device()));
+    auto monitor = std::make_unique<TMonitor>(std::move(link), nullptr, FAnswerBound);
     TMonitor& added = *monitor;
     connect(&added, &TMonitor::Took, this, &TMonitors::Changed);
+    connect(&added, &TMonitor::ChangedOutside, this, [this, &added](int value) { ChangedOutside(added, value); });
     connect(&added, &TMonitor::Opened, this, [this, &added](int) {
         Q_EMIT Opened(added);
         if (FState.Monitors.try_emplace(added.Id()).second) {
-            Q_EMIT SettingAdded();
+            Q_EMIT SettingsChanged();
         }
         Q_EMIT Changed();
     });
@@ -32,10 +36,57 @@ bool TMonitors::Add(std::unique_ptr<MonitorLink> link) {
     return true;
 }
 
-void TMonitors::AddLinks(std::vector<std::unique_ptr<MonitorLink>> links) {
-    for (std::unique_ptr<MonitorLink>& link : links) {
-        Add(std::move(link));
+void TMonitors::Refresh(std::vector<std::unique_ptr<MonitorLink>> links) {
+    if (FEnded) {
+        return;
     }
+    const auto same = [](const TMonitor& monitor, const MonitorLink& link) {
+        return monitor.Id() == link.Id() && monitor.I2cBus() == link.I2cBus() && monitor.Device() == link.Device();
+    };
+    const auto kept = [&](const std::unique_ptr<TMonitor>& monitor) {
+        return !monitor->GaveUp() &&
+               std::any_of(links.begin(), links.end(), [&](const auto& link) { return same(*monitor, *link); });
+    };
+    const auto gone = std::stable_partition(FList.begin(), FList.end(), kept);
+    const bool changed = gone != FList.end();
+    for (auto monitor = gone; monitor != FList.end(); ++monitor) {
+        if ((*monitor)->StartValue() && !(*monitor)->GaveUp()) {
+            qCInfo(lcDisplay, "monitor %s has gone", qUtf8Printable((*monitor)->Name()));
+        }
+        (*monitor)->Leave();
+    }
+    FList.erase(gone, FList.end());
+    for (std::unique_ptr<MonitorLink>& link : links) {
+        if (std::none_of(FList.begin(), FList.end(), [&](const auto& monitor) { return same(*monitor, *link); })) {
+            Add(std::move(link));
+        }
+    }
+    if (changed) {
+        Q_EMIT Changed();
+    }
+}
+
+void TMonitors::Recheck(const QString& device) {
+    for (const auto& monitor : FList) {
+        if (device.isEmpty() || monitor->Device() == device) {
+            monitor->Recheck();
+        }
+    }
+}
+
+void TMonitors::ChangedOutside(const TMonitor& monitor, int value) {
+    TMonitorSetting& own = FState.Monitors[monitor.Id()];
+    // Against the curve, what the user chose elsewhere is an offset; while dimmed, or for a
+    // monitor that does not follow, there is nothing to hold it against.
+    if (!FEnded && !FDimmed && FCurve && own.Follows) {
+        const int offset = std::clamp(value - int{*FCurve}, -100, 100);
+        if (offset != own.Offset) {
+            own.Offset = offset;
+            qCInfo(lcDisplay, "monitor %s: its offset is %+d now", qUtf8Printable(monitor.Name()), offset);
+            Q_EMIT SettingsChanged();
+        }
+    }
+    Q_EMIT Changed();
 }
 
 void TMonitors::Follow(std::uint8_t value) {

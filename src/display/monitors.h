@@ -21,15 +21,23 @@ class TMonitors final : public QObject, public CurveFollowers {
 
 public:
     // state: the monitors' settings (TAppState::Monitors); it must outlive this object.
-    explicit TMonitors(TAppState& state, QObject* parent = nullptr);
+    // answerBound: how long each monitor is given to answer (see TMonitor).
+    explicit TMonitors(TAppState& state, QObject* parent = nullptr,
+                       std::chrono::milliseconds answerBound = TMonitor::OpenBound);
     ~TMonitors() override;
 
     // Drives the monitor behind link from now on, unless one already driven answers on the same
     // i2c bus (one monitor is never driven through two links): then the link is dropped unused,
     // logged, and false is returned.
     bool Add(std::unique_ptr<MonitorLink> link);
-    void AddLinks(std::vector<std::unique_ptr<MonitorLink>> links);
+    // The links to the monitors there are now: a monitor driven already keeps its link (the new
+    // one is dropped), one whose link is not among them has gone and is let go, and one that gave
+    // no answer at start is asked again through its new link. The rest are added.
+    void Refresh(std::vector<std::unique_ptr<MonitorLink>> links);
     const std::vector<std::unique_ptr<TMonitor>>& List() const { return FList; }
+    // The monitor shown as backlight folder device (all, for an empty name) may have been set by
+    // another program: it is read again.
+    void Recheck(const QString& device);
 
     // CurveFollowers
     void Follow(std::uint8_t value) override;
@@ -46,16 +54,19 @@ Q_SIGNALS:
     void Opened(TMonitor& monitor);
     // A monitor answered, or took a value: what the displays show has changed.
     void Changed();
-    // A monitor that answered had no settings yet: it has them now, with no offset, so that the
-    // settings file shows a section for it where its offset can be set.
-    void SettingAdded();
+    // The monitors' settings changed: a monitor that answered had none yet and has them now, with
+    // no offset, so that the settings file shows a section for it where its offset can be set; or
+    // another program set a monitor, and what it shows against the curve is its offset now.
+    void SettingsChanged();
 
 private:
     // What monitor gets now; nothing while the curve has asked nothing yet, or it does not follow.
     std::optional<int> TargetFor(const TMonitor& monitor) const;
     void Apply(TMonitor& monitor);
+    void ChangedOutside(const TMonitor& monitor, int value);
 
     TAppState& FState;
+    std::chrono::milliseconds FAnswerBound;
     std::vector<std::unique_ptr<TMonitor>> FList;
     std::optional<std::uint8_t> FCurve;
     bool FDimmed = false;

@@ -9,6 +9,7 @@
 #include "display/sysfs/backlight_choice.h"
 #include "display/sysfs/sysfs_backlight.h"
 #include "display/sysfs/sysfs_monitor_link.h"
+#include "display/sysfs/sysfs_monitor_watch.h"
 #include "display/sysfs/sysfs_power_source.h"
 #ifdef DAYLUME_HAVE_WAYLAND
 #include "display/wayland/wayland_connection.h"
@@ -326,7 +327,6 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
     for (const QString& name :
          ExternalMonitorBacklights(backlightDir, environment.value(QStringLiteral("DAYLUME_BACKLIGHT")))) {
         const QString folder = QDir(backlightDir).filePath(name);
-        qCInfo(lcDisplay).noquote() << QStringLiteral("External monitor: backlight device %1").arg(name);
         links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath(), sysfsRoot));
     }
     if (const QString simulated = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR"));
@@ -334,11 +334,17 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
         bool ok = false;
         const int writeMs = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR_MS")).toInt(&ok);
         const std::chrono::milliseconds writeTime(ok ? std::clamp(writeMs, 0, 10000) : 100);
-        qCInfo(lcDisplay).noquote()
-            << QStringLiteral("External monitor: the simulated one; its state lives in %1").arg(simulated);
         links.push_back(std::make_unique<TSimulatedMonitorLink>(simulated, writeTime));
     }
     return links;
+}
+
+std::unique_ptr<MonitorWatch> CreateMonitorWatch(const QProcessEnvironment& environment) {
+    QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
+    if (sysfsRoot.isEmpty()) {
+        sysfsRoot = QStringLiteral("/sys");
+    }
+    return std::make_unique<TSysfsMonitorWatch>(sysfsRoot, QDir::cleanPath(sysfsRoot) == u"/sys");
 }
 
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment) {

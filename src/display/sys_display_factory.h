@@ -2,6 +2,7 @@
 
 #include "display/lcd_device.h"
 #include "display/monitor_link.h"
+#include "display/monitor_watch.h"
 #include "display/sys_display.h"
 
 #include <QProcessEnvironment>
@@ -29,9 +30,11 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 // The external monitors beside the panel: every backlight device under <sysfs>/class/backlight
 // that belongs to a monitor (the ddcci driver's), except the one DAYLUME_BACKLIGHT names as the
 // panel; and the simulated monitor when DAYLUME_SIMULATED_MONITOR names its state file (each write
-// taking DAYLUME_SIMULATED_MONITOR_MS milliseconds, 100 when unset, at most 10000). Each found is
-// logged.
+// taking DAYLUME_SIMULATED_MONITOR_MS milliseconds, 100 when unset, at most 10000).
 std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment);
+// What tells when those come and go, or another program sets one: the kernel's device events
+// under the real /sys, the files themselves under DAYLUME_SYSFS_ROOT.
+std::unique_ptr<MonitorWatch> CreateMonitorWatch(const QProcessEnvironment& environment);
 
 // The panel as CreateSysDisplay picks it, with the system bus given. sysfsRoot stands for "/sys"
 // (empty means "/sys"); the caller passes DAYLUME_BACKLIGHT as backlightName and

@@ -3,6 +3,7 @@
 #include "app/fake_view.h"
 #include "core/date_time.h"
 #include "core/minute_timer.h"
+#include "display/monitor_watch.h"
 #include "fakes/fake_monitor_link.h"
 #include "fakes/program_fixture.h"
 #include "platform/start_record.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -514,6 +516,51 @@ TEST_F(DaylumeTest, AMonitorMissingThisRunKeepsWhatAKilledRunLeftForIt) {
     EXPECT_TRUE(TStartRecord(record).LeftMonitors().count(QStringLiteral("away-1")));
     EXPECT_FALSE(TStartRecord(record).Left(QStringLiteral("fake"))) << "the panel was put back";
     EXPECT_TRUE(silent->Written().empty());
+}
+
+// A monitor unplugged and plugged in again while the program runs gets back, at the end, what it
+// showed when the program first found it, not what it shows when it comes back; a wake looks for
+// monitors too.
+TEST_F(DaylumeTest, AMonitorBackAfterItWentGetsItsFirstStartValueBack) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    auto link = std::make_shared<FakeMonitorLink::TState>();
+    link->Value = 70;
+    auto present = std::make_shared<bool>(true);
+    MonitorWatch* watch = nullptr;
+    TDaylumeContext context = Context();
+    context.StartRecordPath = runtime.filePath(QStringLiteral("daylume.start"));
+    context.CreateMonitorLinks = [link, present] {
+        std::vector<std::unique_ptr<MonitorLink>> links;
+        if (*present) {
+            links.push_back(std::make_unique<FakeMonitorLink>(link, QStringLiteral("DEL-1"), 7));
+        }
+        return links;
+    };
+    context.CreateMonitorWatch = [&watch] {
+        auto made = std::make_unique<MonitorWatch>();
+        watch = made.get();
+        return made;
+    };
+    app = std::make_unique<TDaylume>(context);
+    view = std::make_unique<FakeView>(*app);
+    app->SetView(view.get());
+    app->Create();
+    const auto rows = [this] { return app->Displays().Rows().size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2 && app->Displays().Rows().back().Value; }, 5000));
+
+    *present = false;
+    Q_EMIT watch->DevicesChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }, 5000));
+    link->SetByOther(30);  // what this run gave it, say
+    *present = true;
+    app->Woke();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2 && app->Displays().Rows().back().Value; }, 5000));
+    EXPECT_EQ(app->Displays().Rows().back().Value, 30);
+    app->Destroy();
+    app->SetView(nullptr);
+    EXPECT_EQ(link->Shown(), 70);
+    EXPECT_FALSE(QFile::exists(context.StartRecordPath));
 }
 
 // A start at login ("--minimized", or the setting) waits in the tray; without a tray the window

@@ -223,7 +223,7 @@ TEST(MonitorsTest, EachMonitorGetsTheCurveShiftedByItsOwnOffset) {
 TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
     TAppState state;
     TMonitors monitors(state);
-    QSignalSpy added(&monitors, &TMonitors::SettingAdded);
+    QSignalSpy added(&monitors, &TMonitors::SettingsChanged);
     auto one = std::make_shared<TLinkState>();
     auto two = std::make_shared<TLinkState>();
     auto silent = std::make_shared<TLinkState>();
@@ -259,6 +259,90 @@ TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
     ASSERT_TRUE(Eventually([&] { return one->Shown() == 30; }));
     EXPECT_TRUE(again.PutBack(2s)) << "the silent monitor counted against the end";
     EXPECT_EQ(one->Shown(), 50);
+}
+
+template <typename... T>
+std::vector<std::unique_ptr<MonitorLink>> LinksOf(T... link) {
+    std::vector<std::unique_ptr<MonitorLink>> links;
+    (links.push_back(std::move(link)), ...);
+    return links;
+}
+
+// Monitors come and go while the program runs: one whose link is no longer found is let go and
+// written to no more, one found again is driven again, one driven already keeps its link, and one
+// that gave no answer at start is asked again when it is found again (after a wake, a plug).
+TEST(MonitorsTest, MonitorsComeAndGoAndASilentOneIsAskedAgain) {
+    TAppState state;
+    TMonitors monitors(state, nullptr, 300ms);
+    auto stays = std::make_shared<TLinkState>();
+    auto goes = std::make_shared<TLinkState>();
+    auto late = std::make_shared<TLinkState>();
+    late->SilentReads = 1000;
+    monitors.Refresh(LinksOf(LinkOf(stays, "stays", 7), LinkOf(goes, "goes", 8), LinkOf(late, "late", 9)));
+    monitors.Follow(40);
+    ASSERT_TRUE(Eventually([&] { return stays->Shown() == 40 && goes->Shown() == 40; }));
+    ASSERT_TRUE(Eventually([&] { return monitors.List().back()->GaveUp(); }));
+    const TMonitor* kept = monitors.List().front().get();
+
+    QSignalSpy changed(&monitors, &TMonitors::Changed);
+    late->SilentReads = 0;
+    monitors.Refresh(LinksOf(LinkOf(stays, "stays", 7), LinkOf(late, "late", 9)));
+    EXPECT_GE(changed.count(), 1);
+    ASSERT_EQ(monitors.List().size(), 2u);
+    EXPECT_EQ(monitors.List().front().get(), kept) << "a monitor driven already was opened again";
+    monitors.Follow(60);
+    ASSERT_TRUE(Eventually([&] { return stays->Shown() == 60 && late->Shown() == 60; }));
+    QTest::qWait(100);
+    EXPECT_EQ(goes->Shown(), 40) << "a monitor that went was still written to";
+    EXPECT_EQ(stays->Reads, 1);
+
+    monitors.Refresh(LinksOf(LinkOf(stays, "stays", 7), LinkOf(late, "late", 9), LinkOf(goes, "goes", 8)));
+    ASSERT_TRUE(Eventually([&] { return goes->Shown() == 60; }));
+    EXPECT_TRUE(monitors.PutBack(2s));
+    EXPECT_EQ(stays->Shown(), 50);
+}
+
+// What another program sets a following monitor to becomes its offset to the curve (and its
+// settings are written); a monitor that does not follow, or one dimmed with the screen, keeps its
+// offset. What the monitor shows from our own write is nobody else's doing.
+TEST(MonitorsTest, AMonitorSetByAnotherProgramKeepsThatAsItsOffset) {
+    TAppState state;
+    state.Monitors[QStringLiteral("off")] = {5, false};
+    TMonitors monitors(state);
+    auto follows = std::make_shared<TLinkState>();
+    auto off = std::make_shared<TLinkState>();
+    monitors.Refresh(
+        LinksOf(std::make_unique<FakeMonitorLink>(follows, QStringLiteral("follows"), 7, QStringLiteral("ddcci7")),
+                std::make_unique<FakeMonitorLink>(off, QStringLiteral("off"), 8, QStringLiteral("ddcci8"))));
+    monitors.Follow(60);
+    ASSERT_TRUE(Eventually([&] { return follows->Shown() == 60 && state.Monitors.count(QStringLiteral("follows")); }));
+    QSignalSpy settings(&monitors, &TMonitors::SettingsChanged);
+
+    monitors.Recheck(QStringLiteral("ddcci7"));  // the kernel tells of our own write
+    QTest::qWait(200);
+    EXPECT_EQ(settings.count(), 0);
+
+    follows->SetByOther(85);
+    off->SetByOther(20);
+    monitors.Recheck(QStringLiteral("ddcci7"));
+    monitors.Recheck(QStringLiteral("ddcci8"));
+    ASSERT_TRUE(Eventually([&] { return settings.count() == 1; }));
+    EXPECT_EQ(state.Monitors[QStringLiteral("follows")].Offset, 25);
+    QTest::qWait(100);
+    EXPECT_EQ(state.Monitors[QStringLiteral("off")].Offset, 5);
+    EXPECT_EQ(monitors.List().back()->Shown(), 20);
+    EXPECT_EQ(follows->Written(), (std::vector<int>{60})) << "the value set elsewhere was overwritten";
+
+    monitors.Follow(70);
+    ASSERT_TRUE(Eventually([&] { return follows->Shown() == 95; }));
+
+    monitors.SetDimmed(true, 10);
+    ASSERT_TRUE(Eventually([&] { return follows->Shown() == 35; }));
+    follows->SetByOther(50);
+    monitors.Recheck(QString());
+    QTest::qWait(200);
+    EXPECT_EQ(state.Monitors[QStringLiteral("follows")].Offset, 25);
+    EXPECT_TRUE(monitors.PutBack(2s));
 }
 
 // The ddcci driver's backlight of a monitor on i2c-7: its id and name come from the EDID of the

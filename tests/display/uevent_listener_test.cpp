@@ -1,5 +1,7 @@
 #include "display/sysfs/uevent_listener.h"
 
+#include "display/sysfs/sysfs_monitor_watch.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -67,3 +69,33 @@ TEST(UeventTest, TheKernelsAnnouncementsReachTheListener) {
 }
 
 }  // namespace
+
+// The monitors look again when a connector, an i2c bus or a backlight comes or goes, and read a
+// monitor again when its backlight was set; a battery's change means nothing to them.
+TEST(UeventTest, WhatAKernelEventMeansToTheMonitors) {
+    struct TCase {
+        const char* Action;
+        const char* DevPath;
+        const char* Subsystem;
+        bool Lost;
+        bool Devices;
+        const char* Backlight;
+    };
+    const TCase cases[] = {
+        {"change", "/devices/pci0000:00/0000:00:02.0/i2c-7/7-0037/ddcci7/backlight/ddcci7", "backlight", false, false,
+         "ddcci7"},
+        {"add", "/devices/pci0000:00/0000:00:02.0/i2c-7/7-0037/ddcci7/backlight/ddcci7", "backlight", false, true, ""},
+        {"remove", "/devices/pci0000:00/0000:00:02.0/i2c-7", "i2c", false, true, ""},
+        {"change", "/devices/pci0000:00/0000:00:02.0/drm/card0", "drm", false, true, ""},
+        {"add", "/devices/virtual/i2c-dev/i2c-7", "i2c-dev", false, true, ""},
+        {"bind", "/devices/pci0000:00/0000:00:02.0/i2c-7", "i2c", false, false, ""},
+        {"", "", "", true, true, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Action) + " " + c.Subsystem);
+        const TSysfsMonitorWatch::TMeaning meaning =
+            TSysfsMonitorWatch::Meaning(TUevent{c.Action, c.DevPath, c.Subsystem, c.Lost});
+        EXPECT_EQ(meaning.DevicesChanged, c.Devices);
+        EXPECT_EQ(meaning.BacklightChanged, QString::fromUtf8(c.Backlight));
+    }
+}

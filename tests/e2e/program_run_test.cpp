@@ -443,6 +443,31 @@ TEST_F(ProgramRunWithMonitorTest, AKilledRunsDisplaysAreMendedByTheNext) {
     EXPECT_FALSE(QFile::exists(Path(StartRecord)));
 }
 
+// A monitor plugged in while the program runs follows the curve from then on; what another program
+// sets it to is kept as its offset; unplugged, it is let go, and what it showed at first waits in
+// the start record for the run that finds it again.
+TEST_F(ProgramRunWithMonitorTest, AMonitorThatComesAndGoesWhileRunning) {
+    const QString plugged = Path("sys/class/backlight/ddcci7");
+    ASSERT_TRUE(QFile::remove(plugged));
+    QProcess process;
+    Start(process, WithSysfs());
+    ASSERT_TRUE(WaitFor(process, [&] { return Brightness(panel) == "37"; })) << qPrintable(Log());
+    ASSERT_TRUE(QFile::link(monitor, plugged));
+    ASSERT_TRUE(WaitFor(process, [&] { return Brightness(monitor) == "37"; })) << qPrintable(Log());
+
+    WriteAll(monitor + QStringLiteral("/brightness"), "60\n");  // another program's hand
+    EXPECT_TRUE(WaitFor(process, [&] { return ReadAll(Path("settings/daylume.ini")).contains("Offset=23"); }))
+        << qPrintable(Log());
+
+    ASSERT_TRUE(QFile::remove(plugged));
+    EXPECT_TRUE(WaitFor(process, [&] { return Log().contains(QStringLiteral("monitor ddcci7 has gone")); }))
+        << qPrintable(Log());
+    EXPECT_EQ(Stop(process), 0) << qPrintable(Log());
+    EXPECT_EQ(Brightness(panel), "62");
+    EXPECT_EQ(Brightness(monitor), "60");
+    EXPECT_TRUE(ReadAll(Path(StartRecord)).contains("Monitor=ddcci7,70")) << ReadAll(Path(StartRecord)).constData();
+}
+
 // A full disk (here: the program may write no file beyond 128 bytes) refuses every rewrite of a
 // hand-edited settings file: the file stays as the user wrote it, comments and a section of its own
 // included, and the run says so once while it runs and once at its end. Its standard error is a

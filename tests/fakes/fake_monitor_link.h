@@ -42,6 +42,12 @@ public:
             Released.notify_all();
         }
 
+        // Another program sets the monitor.
+        void SetByOther(int value) {
+            const std::lock_guard lock(Lock);
+            Value = value;
+        }
+
         int Shown() {
             const std::lock_guard lock(Lock);
             return Value;
@@ -52,12 +58,13 @@ public:
         }
     };
 
-    FakeMonitorLink(std::shared_ptr<TState> state, QString id, int bus = -1)
-        : FState(std::move(state)), FId(std::move(id)), FBus(bus) {}
+    FakeMonitorLink(std::shared_ptr<TState> state, QString id, int bus = -1, QString device = {})
+        : FState(std::move(state)), FId(std::move(id)), FBus(bus), FDevice(std::move(device)) {}
 
     QString Id() const override { return FId; }
     QString Name() const override { return QStringLiteral("Monitor ") + FId; }
     int I2cBus() const override { return FBus; }
+    QString Device() const override { return FDevice; }
     std::optional<int> Read() override {
         ++FState->Reads;
         const std::lock_guard lock(FState->Lock);
@@ -89,4 +96,5 @@ private:
     std::shared_ptr<TState> FState;
     QString FId;
     int FBus;
+    QString FDevice;
 };

@@ -10,7 +10,10 @@
 #include <algorithm>
 
 TSysfsMonitorLink::TSysfsMonitorLink(QString deviceDir, const QString& resolvedPath, const QString& sysfsRoot)
-    : FDeviceDir(QDir::cleanPath(deviceDir)), FName(QFileInfo(FDeviceDir).fileName()), FBus(BusOf(resolvedPath)) {
+    : FDeviceDir(QDir::cleanPath(deviceDir)),
+      FDevice(QFileInfo(FDeviceDir).fileName()),
+      FName(FDevice),
+      FBus(BusOf(resolvedPath)) {
     // The device's name changes with the order the driver found the monitors in; what stays is
     // what the monitor tells of itself.
     FId = FName;

@@ -20,6 +20,7 @@ public:
     QString Id() const override { return FId; }
     QString Name() const override { return FName; }
     int I2cBus() const override { return FBus; }
+    QString Device() const override { return FDevice; }
     std::optional<int> Read() override;
     bool Write(int percent) override;
 
@@ -30,6 +31,7 @@ private:
     std::optional<int> ReadNumber(const QString& attribute) const;
 
     QString FDeviceDir;
+    QString FDevice;
     QString FName;
     QString FId;
     int FBus = -1;

@@ -56,7 +56,10 @@ std::optional<TUevent> ParseUevent(const char* data, std::size_t size) {
 }
 
 TUeventListener::TUeventListener(QByteArray subsystem, THandler handler)
-    : FSubsystem(std::move(subsystem)), FHandler(std::move(handler)) {
+    : TUeventListener(QList<QByteArray>{std::move(subsystem)}, std::move(handler)) {}
+
+TUeventListener::TUeventListener(QList<QByteArray> subsystems, THandler handler)
+    : FSubsystems(std::move(subsystems)), FHandler(std::move(handler)) {
     FFd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
     if (FFd < 0) {
         qCInfo(lcDisplay) << "Kernel device events unavailable:" << std::strerror(errno);
@@ -100,7 +103,7 @@ void TUeventListener::Receive() {
             if (errno == ENOBUFS) {
                 // The kernel dropped events it could not queue: whatever they said, ask afresh.
                 qCDebug(lcDisplay) << "Kernel device events were lost";
-                FHandler(TUevent{{}, {}, FSubsystem, true});
+                FHandler(TUevent{{}, {}, {}, true});
                 continue;
             }
             return;  // EAGAIN: all read
@@ -110,7 +113,7 @@ void TUeventListener::Receive() {
             continue;
         }
         const std::optional<TUevent> event = ParseUevent(buffer, static_cast<std::size_t>(size));
-        if (event && event->Subsystem == FSubsystem) {
+        if (event && FSubsystems.contains(event->Subsystem)) {
             FHandler(*event);
         }
     }

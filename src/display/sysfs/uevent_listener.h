@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstddef>
 #include <functional>
@@ -22,7 +23,7 @@ struct TUevent {
 // not one (no "@" in its first part, or no ACTION, DEVPATH and SUBSYSTEM among the pairs).
 std::optional<TUevent> ParseUevent(const char* data, std::size_t size);
 
-// The kernel's device events of one subsystem, straight from its netlink socket, so a sysfs
+// The kernel's device events of some subsystems, straight from its netlink socket, so a sysfs
 // backend hears of a change instead of reading its files four times a second. It needs no rights
 // and no udev. Only messages sent by the kernel itself are taken. Events reach the handler from
 // the event loop.
@@ -31,6 +32,7 @@ public:
     using THandler = std::function<void(const TUevent&)>;
 
     TUeventListener(QByteArray subsystem, THandler handler);
+    TUeventListener(QList<QByteArray> subsystems, THandler handler);
     ~TUeventListener();
 
     TUeventListener(const TUeventListener&) = delete;
@@ -42,7 +44,7 @@ public:
 private:
     void Receive();
 
-    QByteArray FSubsystem;
+    QList<QByteArray> FSubsystems;
     THandler FHandler;
     int FFd = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
