@@ -18,6 +18,9 @@ packages=(
     # idle notification and gamma ramps from a Wayland compositor: the client library (with
     # wayland-scanner, which makes the protocols' code) and the protocols' descriptions
     libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
+    # external monitors over DDC/CI: libddcutil's header (the library itself, libddcutil4, comes
+    # with it and is loaded at run time)
+    libddcutil-dev
     # message catalogs
     gettext
     # tests

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "display/ddc/ddc_api.h"
+
+#include <QString>
+
+#include <memory>
+
+// DDC/CI through libddcutil 1.4, loaded at run time when the first monitor is opened, so that a
+// machine without external monitors never loads it and one without the library runs as well. The
+// library finds the monitors by probing every i2c bus once, on the first open; that detection and
+// the loading run under one lock of the process, the calls on an open monitor under none. A monitor
+// that was not there for the detection is not found by a later open: 1.4 only detects again in a
+// call that drops every monitor it has found, which this does not make.
+//
+// A handle holds nothing open between its calls: each call opens the monitor, talks to it and
+// closes it again on the calling thread. The library's lock on an open monitor belongs to the
+// thread that took it and cannot be given up from another one, and a monitor's link is dropped on
+// another thread than the one that used it (see TMonitor).
+//
+// The library's own messages are switched off on every thread that calls it, and its reports of
+// DDC errors for the whole process; what goes wrong is told through the why of each call. What it
+// prints while it is being loaded comes before it can be told anything.
+class TDdcutilApi final : public DdcApi {
+public:
+    // library: the file dlopen is asked for; another one only in tests.
+    explicit TDdcutilApi(QString library = QStringLiteral("libddcutil.so.4"));
+    ~TDdcutilApi() override;
+    TDdcutilApi(const TDdcutilApi&) = delete;
+    TDdcutilApi& operator=(const TDdcutilApi&) = delete;
+
+    // Loads the library the first time; when it cannot be loaded, says so once in the log and
+    // gives nothing, with that reason, every time.
+    std::unique_ptr<DdcHandle> Open(int bus, QString* why) override;
+
+    struct TFunctions;
+
+private:
+    std::shared_ptr<const TFunctions> Load(QString* why);
+
+    QString FLibrary;
+    bool FTried = false;  // loading was tried; what came of it is FFunctions or FMissing
+    std::shared_ptr<const TFunctions> FFunctions;
+    QString FMissing;
+};
+
+// The process's one instance, made when first asked for. The library itself is loaded only when it
+// opens a monitor.
+std::shared_ptr<DdcApi> SharedDdcutilApi();
