@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "curve/adjustment_cycle.h"
 #include "curve/limit_controls.h"
+#include "display/monitor_link.h"
 #include "scripting/location_query.h"
 #include "scripting/script_functions.h"
 #include "taskbar/session_bus_taskbar_list.h"
@@ -27,7 +28,6 @@
 #include <memory>
 #include <optional>
 
-class MonitorLink;
 class MonitorWatch;
 class TMinuteTimer;
 class TMonitorFinder;
@@ -50,7 +50,7 @@ struct TDaylumeContext {
     // The taskbar button's backend, given the window's icon and icon setter; nullptr: none.
     std::function<std::unique_ptr<TaskbarList>(TTaskbarWindow)> CreateTaskbar;
     // The external monitors beside the panel, each through its link. Unset: none.
-    std::function<std::vector<std::unique_ptr<MonitorLink>>()> CreateMonitorLinks;
+    std::function<TFoundMonitors()> CreateMonitorLinks;
     // What tells when monitors come and go, or another program set one. Unset: nothing tells.
     std::function<std::unique_ptr<MonitorWatch>()> CreateMonitorWatch;
     // The program's icons by resource name, for the window and the overlays. Unset: none.

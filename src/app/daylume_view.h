@@ -15,11 +15,13 @@ class QIcon;
 
 // One display as the window lists it: the built-in panel first, then each external monitor.
 struct TDisplayRow {
-    QString Id;                // the monitor's id; empty for the built-in panel
+    QString Id;                // the monitor's id; empty for the built-in panel and one not reached
     QString Name;              // what the user reads
     std::optional<int> Value;  // the brightness it shows now (percent); nothing while not known
     int Offset = 0;            // a monitor's own offset; for the panel, the user's difference today
     bool Follows = true;       // whether it follows the curve (the panel always does)
+    // Why a monitor seen cannot be reached, and what to do; empty for a display that is driven.
+    QString Problem;
 
     bool operator==(const TDisplayRow&) const = default;
 };

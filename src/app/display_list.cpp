@@ -12,13 +12,16 @@ std::vector<TDisplayRow> TDisplayList::Rows() const {
     std::vector<TDisplayRow> rows;
     if (FPanel) {
         rows.push_back(
-            {QString(), Translate("Built-in panel"), FPanel->ACBrightness(), TManualOffset(FState).Offset(), true});
+            {QString(), Translate("Built-in panel"), FPanel->ACBrightness(), TManualOffset(FState).Offset(), true, {}});
     }
     if (FMonitors) {
         for (const auto& monitor : FMonitors->List()) {
             const auto setting = FState.Monitors.find(monitor->Id());
             const TMonitorSetting own = setting != FState.Monitors.end() ? setting->second : TMonitorSetting{};
-            rows.push_back({monitor->Id(), monitor->Name(), monitor->Shown(), own.Offset, own.Follows});
+            rows.push_back({monitor->Id(), monitor->Name(), monitor->Shown(), own.Offset, own.Follows, {}});
+        }
+        for (const TClosedMonitor& closed : FMonitors->Closed()) {
+            rows.push_back({QString(), closed.Name, std::nullopt, 0, false, closed.Why});
         }
     }
     return rows;

@@ -159,8 +159,9 @@ TMonitor::~TMonitor() {
 }
 
 void TMonitor::Set(int percent) {
+    FAsked = std::clamp(percent, 0, 100);
     const std::lock_guard lock(FShared->Lock);
-    FShared->Wanted = std::clamp(percent, 0, 100);
+    FShared->Wanted = FAsked;
     FShared->Wake.notify_all();
 }
 

@@ -45,6 +45,8 @@ public:
     // Asks for percent (clamped to 0..100); returns at once. Before the monitor has answered, the
     // latest value waits.
     void Set(int percent);
+    // The value last asked for (clamped); nothing before the first.
+    std::optional<int> Asked() const { return FAsked; }
     // What the monitor last showed or took (percent); nothing until it has answered.
     std::optional<int> Shown() const { return FShown; }
     // Whether the monitor is answering: it has been opened and its last write was taken.
@@ -95,6 +97,7 @@ private:
     int FBus = -1;
     std::optional<int> FStart;
     std::optional<int> FShown;
+    std::optional<int> FAsked;
     std::optional<int> FPutBackValue;  // what BeginPutBack asked for
     bool FPuttingBack = false;
     bool FFailing = false;

@@ -19,7 +19,7 @@ class TMonitorFinder final : public QObject {
     Q_OBJECT
 
 public:
-    using TFind = std::function<std::vector<std::unique_ptr<MonitorLink>>()>;
+    using TFind = std::function<TFoundMonitors()>;
     using TCreateWatch = std::function<std::unique_ptr<MonitorWatch>()>;
 
     // How long the devices are let settle after an event before they are looked at: one plug

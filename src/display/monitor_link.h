@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // An external monitor's brightness over its link: the ddcci driver's backlight folder, or DDC/CI.
 // Every call may take from 50 ms to a second (the monitor answers over i2c, and many stay silent
@@ -27,4 +30,22 @@ public:
     virtual std::optional<int> Read() = 0;
     // Sets it (percent, 0..100); false when the monitor did not take it.
     virtual bool Write(int percent) = 0;
+};
+
+// A monitor on a connector that this program cannot reach: the i2c bus it answers on is closed to
+// the user.
+struct TClosedMonitor {
+    QString Name;  // the monitor's own name, else its connector's
+    QString Why;   // what is closed and what to do, for the user to read
+
+    bool operator==(const TClosedMonitor&) const = default;
+};
+
+// The monitors there are now: the links to the ones that can be driven, and the ones that cannot.
+struct TFoundMonitors {
+    TFoundMonitors(std::vector<std::unique_ptr<MonitorLink>> links = {}, std::vector<TClosedMonitor> closed = {})
+        : Links(std::move(links)), Closed(std::move(closed)) {}
+
+    std::vector<std::unique_ptr<MonitorLink>> Links;
+    std::vector<TClosedMonitor> Closed;
 };

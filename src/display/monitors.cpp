@@ -3,6 +3,7 @@
 #include "display/display_log.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 TMonitors::TMonitors(TAppState& state, QObject* parent, std::chrono::milliseconds answerBound)
     : QObject(parent), FState(state), FAnswerBound(answerBound) {}
@@ -36,10 +37,20 @@ bool TMonitors::Add(std::unique_ptr<MonitorLink> link) {
     return true;
 }
 
-void TMonitors::Refresh(std::vector<std::unique_ptr<MonitorLink>> links) {
+void TMonitors::Refresh(TFoundMonitors found) {
     if (FEnded) {
         return;
     }
+    for (const TClosedMonitor& closed : found.Closed) {
+        if (std::find(FSaid.begin(), FSaid.end(), closed) == FSaid.end()) {
+            qCWarning(lcDisplay, "monitor %s cannot be reached: %s", qUtf8Printable(closed.Name),
+                      qUtf8Printable(closed.Why));
+            FSaid.push_back(closed);
+        }
+    }
+    const bool closedChanged = found.Closed != FClosed;
+    FClosed = std::move(found.Closed);
+    std::vector<std::unique_ptr<MonitorLink>>& links = found.Links;
     const auto same = [](const TMonitor& monitor, const MonitorLink& link) {
         return monitor.Id() == link.Id() && monitor.I2cBus() == link.I2cBus() && monitor.Device() == link.Device();
     };
@@ -48,7 +59,7 @@ void TMonitors::Refresh(std::vector<std::unique_ptr<MonitorLink>> links) {
                std::any_of(links.begin(), links.end(), [&](const auto& link) { return same(*monitor, *link); });
     };
     const auto gone = std::stable_partition(FList.begin(), FList.end(), kept);
-    const bool changed = gone != FList.end();
+    const bool changed = gone != FList.end() || closedChanged;
     for (auto monitor = gone; monitor != FList.end(); ++monitor) {
         if ((*monitor)->StartValue() && !(*monitor)->GaveUp()) {
             qCInfo(lcDisplay, "monitor %s has gone", qUtf8Printable((*monitor)->Name()));
@@ -93,7 +104,7 @@ void TMonitors::Follow(std::uint8_t value) {
     FCurve = value;
     if (!FDimmed) {
         for (const auto& monitor : FList) {
-            Apply(*monitor);
+            Apply(*monitor, true);
         }
     }
 }
@@ -127,13 +138,17 @@ std::optional<int> TMonitors::TargetFor(const TMonitor& monitor) const {
     return std::clamp(*FCurve + own.Offset, 0, 100);
 }
 
-void TMonitors::Apply(TMonitor& monitor) {
-    if (FEnded) {
+void TMonitors::Apply(TMonitor& monitor, bool mayHold) {
+    const std::optional<int> target = TargetFor(monitor);
+    if (FEnded || !target) {
         return;
     }
-    if (const std::optional<int> target = TargetFor(monitor)) {
-        monitor.Set(*target);
+    const std::optional<int> asked = monitor.Asked();
+    const bool atLimit = FCurve && (*FCurve <= FState.BrightnessMin || *FCurve >= FState.BrightnessMax);
+    if (mayHold && asked && std::abs(*target - *asked) < CurveStep && !atLimit) {
+        return;
     }
+    monitor.Set(*target);
 }
 
 bool TMonitors::PutBack(std::chrono::milliseconds bound) {

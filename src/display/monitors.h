@@ -20,6 +20,11 @@ class TMonitors final : public QObject, public CurveFollowers {
     Q_OBJECT
 
 public:
+    // As the curve moves, a monitor is written in steps of at least this many points, except where
+    // the curve reaches the lower or the upper limit: a monitor keeps its brightness in a memory
+    // that wears, and one point on a monitor is not to be seen.
+    static constexpr int CurveStep = 2;
+
     // state: the monitors' settings (TAppState::Monitors); it must outlive this object.
     // answerBound: how long each monitor is given to answer (see TMonitor).
     explicit TMonitors(TAppState& state, QObject* parent = nullptr,
@@ -33,8 +38,10 @@ public:
     // The links to the monitors there are now: a monitor driven already keeps its link (the new
     // one is dropped), one whose link is not among them has gone and is let go, and one that gave
     // no answer at start is asked again through its new link. The rest are added.
-    void Refresh(std::vector<std::unique_ptr<MonitorLink>> links);
+    // The monitors that cannot be reached are kept to be shown, each said once in the log.
+    void Refresh(TFoundMonitors found);
     const std::vector<std::unique_ptr<TMonitor>>& List() const { return FList; }
+    const std::vector<TClosedMonitor>& Closed() const { return FClosed; }
     // The monitor shown as backlight folder device (all, for an empty name) may have been set by
     // another program: it is read again.
     void Recheck(const QString& device);
@@ -62,12 +69,15 @@ Q_SIGNALS:
 private:
     // What monitor gets now; nothing while the curve has asked nothing yet, or it does not follow.
     std::optional<int> TargetFor(const TMonitor& monitor) const;
-    void Apply(TMonitor& monitor);
+    // mayHold: a step below CurveStep may wait (the curve moved on).
+    void Apply(TMonitor& monitor, bool mayHold = false);
     void ChangedOutside(const TMonitor& monitor, int value);
 
     TAppState& FState;
     std::chrono::milliseconds FAnswerBound;
     std::vector<std::unique_ptr<TMonitor>> FList;
+    std::vector<TClosedMonitor> FClosed;
+    std::vector<TClosedMonitor> FSaid;  // logged already
     std::optional<std::uint8_t> FCurve;
     bool FDimmed = false;
     std::uint8_t FLower = 0;

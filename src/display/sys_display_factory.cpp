@@ -1,7 +1,12 @@
 #include "display/sys_display_factory.h"
 
 #include "display/dbus/dbus_screen_saver_probe.h"
+#include "display/ddc/ddc_discovery.h"
+#ifdef DAYLUME_HAVE_DDCUTIL
+#include "display/ddc/ddcutil_api.h"
+#endif
 #include "display/display_log.h"
+#include "display/edid.h"
 #include "display/gamma_ramp.h"
 #include "display/screen_saver_probe.h"
 #include "display/simulated/simulated_lcd_device.h"
@@ -26,6 +31,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 class TWaylandConnection;
@@ -317,7 +323,7 @@ std::unique_ptr<LcdDevice> CreateLcdDevice(const QString& sysfsRoot, const QStri
     return CreateFirstAvailable(PanelBackends, setup);
 }
 
-std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment) {
+TFoundMonitors CreateMonitorLinks(const QProcessEnvironment& environment) {
     QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
     if (sysfsRoot.isEmpty()) {
         sysfsRoot = QStringLiteral("/sys");
@@ -329,6 +335,26 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
         const QString folder = QDir(backlightDir).filePath(name);
         links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath(), sysfsRoot));
     }
+    // The other monitors on the drm connectors, over DDC/CI. A test's tree has no /dev of its own.
+    std::vector<TClosedMonitor> closed;
+    if (QDir::cleanPath(sysfsRoot) == u"/sys") {
+        std::set<int> taken;
+        for (const auto& link : links) {
+            taken.insert(link->I2cBus());
+        }
+        for (const TDdcConnector& connector : FindDdcConnectors(sysfsRoot, QStringLiteral("/dev"))) {
+            if (connector.Access != TI2cAccess::Open && !taken.contains(connector.Bus)) {
+                const std::optional<TMonitorIdentity> identity = ParseEdid(connector.Edid);
+                const QString name = identity && !identity->Name.isEmpty() ? identity->Name : connector.Connector;
+                closed.push_back({name, I2cAccessHint({connector})});
+            }
+        }
+#ifdef DAYLUME_HAVE_DDCUTIL
+        for (auto& link : CreateDdcMonitorLinks(sysfsRoot, QStringLiteral("/dev"), taken, SharedDdcutilApi())) {
+            links.push_back(std::move(link));
+        }
+#endif
+    }
     if (const QString simulated = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR"));
         !simulated.isEmpty()) {
         bool ok = false;
@@ -336,7 +362,7 @@ std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvir
         const std::chrono::milliseconds writeTime(ok ? std::clamp(writeMs, 0, 10000) : 100);
         links.push_back(std::make_unique<TSimulatedMonitorLink>(simulated, writeTime));
     }
-    return links;
+    return {std::move(links), std::move(closed)};
 }
 
 std::unique_ptr<MonitorWatch> CreateMonitorWatch(const QProcessEnvironment& environment) {

@@ -31,7 +31,7 @@ std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environ
 // that belongs to a monitor (the ddcci driver's), except the one DAYLUME_BACKLIGHT names as the
 // panel; and the simulated monitor when DAYLUME_SIMULATED_MONITOR names its state file (each write
 // taking DAYLUME_SIMULATED_MONITOR_MS milliseconds, 100 when unset, at most 10000).
-std::vector<std::unique_ptr<MonitorLink>> CreateMonitorLinks(const QProcessEnvironment& environment);
+TFoundMonitors CreateMonitorLinks(const QProcessEnvironment& environment);
 // What tells when those come and go, or another program sets one: the kernel's device events
 // under the real /sys, the files themselves under DAYLUME_SYSFS_ROOT.
 std::unique_ptr<MonitorWatch> CreateMonitorWatch(const QProcessEnvironment& environment);

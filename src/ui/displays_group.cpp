@@ -1,6 +1,7 @@
 #include "ui/displays_group.h"
 
 #include "app/display_list.h"
+#include "core/translation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +18,8 @@ TDisplaysGroup::TDisplaysGroup(QGroupBox* grpDisplays, QComboBox* cbbDisplays, Q
       FList(cbbDisplays),
       FOffset(spnDisplayOffset),
       FFollows(chkDisplayFollows),
-      FDisplays(displays) {
+      FDisplays(displays),
+      FListToolTip(cbbDisplays->toolTip()) {
     // Shown once a monitor joins the panel.
     FGroup->setVisible(false);
     connect(FList, &QComboBox::currentIndexChanged, this, &TDisplaysGroup::cbbDisplaysChange);
@@ -26,12 +28,14 @@ TDisplaysGroup::TDisplaysGroup(QGroupBox* grpDisplays, QComboBox* cbbDisplays, Q
 }
 
 void TDisplaysGroup::Show(const std::vector<TDisplayRow>& rows) {
-    const QString picked = Picked() != nullptr ? Picked()->Id : QString();
+    const TDisplayRow picked = Picked() != nullptr ? *Picked() : TDisplayRow{};
     // This comes every minute: the same displays only get their texts, so that an open list stays
     // open and keeps its place.
-    const bool same = rows.size() == FRows.size() &&
-                      std::equal(rows.begin(), rows.end(), FRows.begin(),
-                                 [](const TDisplayRow& a, const TDisplayRow& b) { return a.Id == b.Id; });
+    const bool same =
+        rows.size() == FRows.size() &&
+        std::equal(rows.begin(), rows.end(), FRows.begin(), [](const TDisplayRow& a, const TDisplayRow& b) {
+            return a.Id == b.Id && a.Name == b.Name && a.Problem == b.Problem;
+        });
     FRows = rows;
     const QSignalBlocker blocker(FList);
     if (!same) {
@@ -40,13 +44,17 @@ void TDisplaysGroup::Show(const std::vector<TDisplayRow>& rows) {
     int index = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TDisplayRow& row = rows[i];
-        const QString text = row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name;
+        QString text = row.Value ? QStringLiteral("%1  %2%").arg(row.Name).arg(*row.Value) : row.Name;
+        if (!row.Problem.isEmpty()) {
+            text = Translate("%1 (cannot be reached)").arg(row.Name);
+        }
         if (same) {
             FList->setItemText(static_cast<int>(i), text);
         } else {
             FList->addItem(text);
+            FList->setItemData(static_cast<int>(i), row.Problem, Qt::ToolTipRole);
         }
-        index = row.Id == picked ? static_cast<int>(i) : index;
+        index = row.Id == picked.Id && row.Name == picked.Name ? static_cast<int>(i) : index;
     }
     if (!same) {
         FList->setCurrentIndex(rows.empty() ? -1 : index);
@@ -71,6 +79,8 @@ void TDisplaysGroup::ShowPicked() {
     FFollows->setChecked(row == nullptr || row->Follows);
     FOffset->setEnabled(monitor);
     FFollows->setEnabled(monitor);
+    // What to do for a monitor that cannot be reached is read where it is listed.
+    FList->setToolTip(row != nullptr && !row->Problem.isEmpty() ? row->Problem : FListToolTip);
 }
 
 void TDisplaysGroup::cbbDisplaysChange() {

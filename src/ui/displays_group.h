@@ -41,4 +41,5 @@ private:
     QCheckBox* FFollows;
     TDisplayList& FDisplays;
     std::vector<TDisplayRow> FRows;
+    QString FListToolTip;  // the list's own, shown while no monitor that cannot be reached is picked
 };

@@ -36,6 +36,13 @@ std::unique_ptr<MonitorLink> LinkOf(const std::shared_ptr<TLinkState>& state, co
     return std::make_unique<FakeMonitorLink>(state, QString::fromUtf8(id), bus);
 }
 
+template <typename... T>
+std::vector<std::unique_ptr<MonitorLink>> LinksOf(T... link) {
+    std::vector<std::unique_ptr<MonitorLink>> links;
+    (links.push_back(std::move(link)), ...);
+    return links;
+}
+
 // A slow monitor never holds up the caller: of the values asked for while a write is on its way
 // only the latest is written, a value it has taken is not written again, and the end gives it the
 // value it had at start.
@@ -218,6 +225,28 @@ TEST(MonitorsTest, EachMonitorGetsTheCurveShiftedByItsOwnOffset) {
     EXPECT_EQ(twice->Reads, 0);
 }
 
+// As the curve moves by single points, a monitor is written every second point only, and exactly
+// where the curve reaches a limit (the night's lower one above all); a dimmed screen and a changed
+// setting get their value exactly.
+TEST(MonitorsTest, TheCurvesSinglePointStepsAreWrittenInPairs) {
+    TAppState state;
+    state.BrightnessMin = 15;
+    state.BrightnessMax = 85;
+    TMonitors monitors(state);
+    auto link = std::make_shared<TLinkState>();
+    monitors.Refresh(LinksOf(LinkOf(link, "m")));
+    ASSERT_TRUE(Eventually([&] { return monitors.List().front()->StartValue().has_value(); }));
+    for (const int value : {20, 19, 18, 17, 16, 15, 15, 16, 17, 18, 84, 85}) {
+        monitors.Follow(static_cast<std::uint8_t>(value));
+        ASSERT_TRUE(Eventually([&] { return monitors.List().front()->Asked() == link->Shown(); }));
+    }
+    EXPECT_EQ(link->Written(), (std::vector<int>{20, 18, 16, 15, 17, 84, 85}));
+    monitors.Follow(50);
+    monitors.SetDimmed(true, 51);
+    ASSERT_TRUE(Eventually([&] { return link->Shown() == 51; }));
+    EXPECT_TRUE(monitors.PutBack(2s));
+}
+
 // Monitors take their values back at the end all at once, and a monitor that answered for the
 // first time gets settings of its own. One that never answered does not count against the end.
 TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
@@ -259,13 +288,6 @@ TEST(MonitorsTest, TheEndPutsEveryMonitorBackAtOnce) {
     ASSERT_TRUE(Eventually([&] { return one->Shown() == 30; }));
     EXPECT_TRUE(again.PutBack(2s)) << "the silent monitor counted against the end";
     EXPECT_EQ(one->Shown(), 50);
-}
-
-template <typename... T>
-std::vector<std::unique_ptr<MonitorLink>> LinksOf(T... link) {
-    std::vector<std::unique_ptr<MonitorLink>> links;
-    (links.push_back(std::move(link)), ...);
-    return links;
 }
 
 // Monitors come and go while the program runs: one whose link is no longer found is let go and

@@ -269,6 +269,34 @@ TEST_F(MainFormTest, TheDisplaysGroupListsAndSteersEachMonitor) {
         << ReadFile(SettingsFile()).constData();
 }
 
+// A monitor on a closed i2c bus is listed where the displays are, with what to do as its tip when
+// picked; it has no controls and no tray item. The group shows for it alone.
+TEST_F(MainFormTest, AMonitorThatCannotBeReachedIsListedWithWhatToDo) {
+    TDaylumeContext context = Context();
+    context.CreateMonitorLinks = [] {
+        return TFoundMonitors({}, {{QStringLiteral("DELL U2720Q"), QStringLiteral("Load i2c-dev.")}});
+    };
+    app = std::make_unique<TDaylume>(context);
+    host = std::make_unique<TWindowHost>(*app);
+    form = &host->Window();
+    app->Create();
+    auto* list = Control<QComboBox>("cbbDisplays");
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() == 2; }, 5000));
+    EXPECT_FALSE(Control<QGroupBox>("grpDisplays")->isHidden());
+    EXPECT_EQ(list->itemText(1), u"DELL U2720Q (cannot be reached)");
+    const QString ownTip = list->toolTip();
+    list->setCurrentIndex(1);
+    EXPECT_EQ(list->toolTip(), u"Load i2c-dev.");
+    EXPECT_FALSE(Control<QSpinBox>("spnDisplayOffset")->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>("chkDisplayFollows")->isEnabled());
+    list->setCurrentIndex(0);
+    EXPECT_EQ(list->toolTip(), ownTip);
+    for (QAction* item : Control<QSystemTrayIcon>("trayIcon")->contextMenu()->actions()) {
+        EXPECT_FALSE(item->text().contains(u"DELL")) << "a tray item for a monitor that cannot be reached";
+    }
+    app->Destroy();
+}
+
 TEST_F(MainFormTest, ManualLocationIsRememberedFromTickingToUnticking) {
     Create("[GeoInfo]\nLat=52.52\nLong=13.405\nLoc=Berlin\n");
     auto* manual = Control<QCheckBox>("chkManualLoc");

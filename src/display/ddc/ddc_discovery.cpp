@@ -3,7 +3,6 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "display/ddc/ddc_monitor_link.h"
-#include "display/display_log.h"
 #include "display/edid.h"
 
 #include <QDir>
@@ -128,9 +127,6 @@ std::vector<std::unique_ptr<MonitorLink>> CreateDdcMonitorLinks(const QString& s
         if (name.isEmpty()) {
             name = id;
         }
-        qCInfo(lcDisplay).noquote() << QStringLiteral("External monitor: %1 on %2 (i2c-%3), over DDC/CI")
-                                           .arg(name, connector.Connector)
-                                           .arg(connector.Bus);
         links.push_back(std::make_unique<TDdcMonitorLink>(api, connector.Bus, id, name));
     }
     return links;
