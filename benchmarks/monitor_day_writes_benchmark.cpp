@@ -130,11 +130,12 @@ struct TDayFigures {
     bool Settled = true;  // the monitor showed every value in time
 };
 
-// Until the monitor shows what the curve asked for last; false when it did not within two seconds.
+// Until the monitor shows what it was last asked for (a step of the curve too small to be worth a
+// write asks nothing); false when it did not within two seconds.
 bool WaitForMonitor(const TMonitor& monitor, const TWatchedFollowers& followers) {
     QElapsedTimer waited;
     waited.start();
-    while (followers.Last() && monitor.Shown() != followers.Last()) {
+    while (followers.Last() && monitor.Asked() && monitor.Shown() != monitor.Asked()) {
         if (waited.elapsed() > 2000) {
             return false;
         }
