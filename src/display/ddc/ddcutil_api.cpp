@@ -3,11 +3,16 @@
 #include "display/display_log.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 
 #include <ddcutil_c_api.h>
 #include <ddcutil_status_codes.h>
@@ -27,6 +32,15 @@ struct TDdcutilApi::TFunctions {
     decltype(&ddca_close_display) CloseDisplay = nullptr;
     decltype(&ddca_get_non_table_vcp_value) GetNonTableVcpValue = nullptr;
     decltype(&ddca_set_non_table_vcp_value) SetNonTableVcpValue = nullptr;
+    decltype(&ddca_redetect_displays) RedetectDisplays = nullptr;
+
+    // Every call on a monitor holds this shared; a new detection, which drops every monitor the
+    // library knows, holds it alone. Generation counts the detections after the first: a handle of
+    // an earlier one refers to a monitor the library no longer has.
+    mutable std::shared_mutex Calls;
+    mutable std::atomic<unsigned> Generation{0};
+    // When the library last looked for monitors (under the detection lock); unset before the first.
+    mutable std::optional<std::chrono::steady_clock::time_point> Detected;
 };
 
 namespace {
@@ -109,7 +123,7 @@ void SetWhy(QString* why, const QString& text) {
 class TDdcutilHandle final : public DdcHandle {
 public:
     TDdcutilHandle(std::shared_ptr<const TFunctions> functions, DDCA_Display_Ref display, int bus)
-        : FFunctions(std::move(functions)), FDisplay(display), FBus(bus) {}
+        : FFunctions(std::move(functions)), FDisplay(display), FBus(bus), FGeneration(FFunctions->Generation) {}
 
     std::optional<TVcpValue> Read(std::uint8_t feature, QString* why) override {
         std::optional<TVcpValue> value;
@@ -141,6 +155,11 @@ private:
     template <typename TCall>
     bool WithDisplay(QString* why, const TCall& call) {
         QuietThread(*FFunctions);
+        const std::shared_lock calls(FFunctions->Calls);
+        if (FFunctions->Generation != FGeneration) {
+            SetWhy(why, QStringLiteral("the monitors were looked for again; i2c-%1 is opened afresh").arg(FBus));
+            return false;
+        }
         DDCA_Display_Handle display = nullptr;
         DDCA_Status rc = FFunctions->OpenDisplay2(FDisplay, false, &display);
         if (rc == DDCRC_OK) {
@@ -156,11 +175,27 @@ private:
     std::shared_ptr<const TFunctions> FFunctions;
     DDCA_Display_Ref FDisplay;
     int FBus;
+    unsigned FGeneration;
 };
+
+// Finds the monitor on bus; the first call runs the library's detection.
+DDCA_Status LookUp(const TFunctions& functions, int bus, DDCA_Display_Ref* display) {
+    DDCA_Display_Identifier identifier = nullptr;
+    DDCA_Status rc = functions.CreateBusnoDisplayIdentifier(bus, &identifier);
+    if (rc == DDCRC_OK) {
+        rc = functions.GetDisplayRef(identifier, display);
+        functions.FreeDisplayIdentifier(identifier);
+    }
+    if (!functions.Detected) {
+        functions.Detected = std::chrono::steady_clock::now();
+    }
+    return rc;
+}
 
 }  // namespace
 
-TDdcutilApi::TDdcutilApi(QString library) : FLibrary(std::move(library)) {}
+TDdcutilApi::TDdcutilApi(QString library, QString devDir, std::chrono::milliseconds lookAgainAfter)
+    : FLibrary(std::move(library)), FDevDir(std::move(devDir)), FLookAgainAfter(lookAgainAfter) {}
 
 // The library stays loaded: its detection may have left threads of its own behind.
 TDdcutilApi::~TDdcutilApi() = default;
@@ -189,6 +224,7 @@ std::shared_ptr<const TFunctions> TDdcutilApi::Load(QString* why) {
             Resolve(library, "ddca_close_display", functions->CloseDisplay, missing);
             Resolve(library, "ddca_get_non_table_vcp_value", functions->GetNonTableVcpValue, missing);
             Resolve(library, "ddca_set_non_table_vcp_value", functions->SetNonTableVcpValue, missing);
+            Resolve(library, "ddca_redetect_displays", functions->RedetectDisplays, missing);
             if (missing.isEmpty()) {
                 // For the whole process; the messages themselves are switched off per thread.
                 functions->EnableReportDdcErrors(false);
@@ -221,21 +257,30 @@ std::unique_ptr<DdcHandle> TDdcutilApi::Open(int bus, QString* why) {
             return nullptr;
         }
         QuietThread(*functions);
-        DDCA_Display_Identifier identifier = nullptr;
-        DDCA_Status rc = functions->CreateBusnoDisplayIdentifier(bus, &identifier);
-        if (rc == DDCRC_OK) {
-            // The first lookup runs the library's detection of all monitors.
-            rc = functions->GetDisplayRef(identifier, &display);
-            functions->FreeDisplayIdentifier(identifier);
+        DDCA_Status rc = LookUp(*functions, bus, &display);
+        // The library leaves out a bus it could not open, and then only says it found no monitor
+        // there: the device itself tells why.
+        const QByteArray device = QFile::encodeName(FDevDir) + "/i2c-" + QByteArray::number(bus);
+        int error = 0;
+        if (rc == DDCRC_INVALID_DISPLAY && ::access(device.constData(), R_OK | W_OK) != 0) {
+            error = errno;
+            rc = error == ENOENT || error == EACCES || error == EPERM ? -error : rc;
+        }
+        // A monitor on an open bus that the library did not find may have been plugged in since it
+        // looked: it looks again, once all calls on other monitors are done, and not more often
+        // than every so long (a monitor that is silent for a while is asked every half second).
+        if (rc == DDCRC_INVALID_DISPLAY && error == 0 &&
+            std::chrono::steady_clock::now() - *functions->Detected >= FLookAgainAfter) {
+            {
+                const std::unique_lock calls(functions->Calls);
+                functions->RedetectDisplays();
+                ++functions->Generation;
+                functions->Detected = std::chrono::steady_clock::now();
+            }
+            qCInfo(lcDisplay, "DDC/CI: the monitors were looked for again for i2c-%d", bus);
+            rc = LookUp(*functions, bus, &display);
         }
         if (rc != DDCRC_OK) {
-            // The library leaves out a bus it could not open, and then only says it found no monitor
-            // there: the device itself tells why.
-            const QByteArray device = "/dev/i2c-" + QByteArray::number(bus);
-            if (rc == DDCRC_INVALID_DISPLAY && ::access(device.constData(), R_OK | W_OK) != 0) {
-                const int error = errno;
-                rc = error == ENOENT || error == EACCES || error == EPERM ? -error : rc;
-            }
             SetWhy(why, Reason(*functions, rc, bus));
             return nullptr;
         }

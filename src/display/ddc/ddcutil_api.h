@@ -4,14 +4,17 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 // DDC/CI through libddcutil 1.4, loaded at run time when the first monitor is opened, so that a
 // machine without external monitors never loads it and one without the library runs as well. The
-// library finds the monitors by probing every i2c bus once, on the first open; that detection and
-// the loading run under one lock of the process, the calls on an open monitor under none. A monitor
-// that was not there for the detection is not found by a later open: 1.4 only detects again in a
-// call that drops every monitor it has found, which this does not make.
+// library finds the monitors by probing every i2c bus, on the first open; that detection and the
+// loading run under one lock of the process. A monitor plugged in later is not found until the
+// library looks again, and 1.4 does that only in a call that drops every monitor it has found: so
+// an open that finds no monitor on a bus open to the user makes it look again, at most every
+// lookAgainAfter, while no call on another monitor is on its way (calls hold a shared lock, the new
+// detection holds it alone); the handles from before it are given up and opened afresh.
 //
 // A handle holds nothing open between its calls: each call opens the monitor, talks to it and
 // closes it again on the calling thread. The library's lock on an open monitor belongs to the
@@ -23,8 +26,12 @@
 // prints while it is being loaded comes before it can be told anything.
 class TDdcutilApi final : public DdcApi {
 public:
-    // library: the file dlopen is asked for; another one only in tests.
-    explicit TDdcutilApi(QString library = QStringLiteral("libddcutil.so.4"));
+    static constexpr std::chrono::milliseconds LookAgainAfter{10000};
+
+    // library: the file dlopen is asked for; devDir: where the i2c devices are. Others only in
+    // tests.
+    explicit TDdcutilApi(QString library = QStringLiteral("libddcutil.so.4"), QString devDir = QStringLiteral("/dev"),
+                         std::chrono::milliseconds lookAgainAfter = LookAgainAfter);
     ~TDdcutilApi() override;
     TDdcutilApi(const TDdcutilApi&) = delete;
     TDdcutilApi& operator=(const TDdcutilApi&) = delete;
@@ -39,6 +46,8 @@ private:
     std::shared_ptr<const TFunctions> Load(QString* why);
 
     QString FLibrary;
+    QString FDevDir;
+    std::chrono::milliseconds FLookAgainAfter;
     bool FTried = false;  // loading was tried; what came of it is FFunctions or FMissing
     std::shared_ptr<const TFunctions> FFunctions;
     QString FMissing;
