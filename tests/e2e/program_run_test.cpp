@@ -216,7 +216,7 @@ TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
     ASSERT_EQ(Install(prefix.path()), QString());
     for (const char* file : {"bin/daylume", "share/daylume/geoapi.py", "share/locale/de/LC_MESSAGES/daylume.mo",
                              "share/applications/daylume.desktop", "share/icons/hicolor/scalable/apps/daylume.svg",
-                             "share/metainfo/com.daylume.Daylume.metainfo.xml"}) {
+                             "share/metainfo/com.daylume.daylume.metainfo.xml"}) {
         EXPECT_TRUE(QFile::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
     }
     // Starting at login is the installer's choice (DAYLUME_INSTALL_AUTOSTART).
