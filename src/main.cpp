@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
                 program.Command(*command);
             }
         }
+        const TSimulatedPanelReport report(program, environment);
         {
             const TDisplayLossGuard guard(program);
             QApplication::exec();
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
         window = nullptr;
         daylume = nullptr;
         program.Destroy();
+        report.SayTheEnd();
     }
     python.reset();
     return 0;

@@ -365,6 +365,10 @@ TFoundMonitors CreateMonitorLinks(const QProcessEnvironment& environment) {
     return {std::move(links), std::move(closed)};
 }
 
+QString SimulatedPanelStateFile(const QProcessEnvironment& environment) {
+    return StateFileOrDefault(environment.value(QStringLiteral("DAYLUME_SIMULATED_STATE")));
+}
+
 std::unique_ptr<MonitorWatch> CreateMonitorWatch(const QProcessEnvironment& environment) {
     QString sysfsRoot = environment.value(QStringLiteral("DAYLUME_SYSFS_ROOT"));
     if (sysfsRoot.isEmpty()) {

@@ -27,6 +27,10 @@ class QDBusConnection;
 // backlight (not one asked for) is flagged: TSysDisplay::StandInPanel().
 std::unique_ptr<TSysDisplay> CreateSysDisplay(const QProcessEnvironment& environment);
 
+// Where the simulated panel keeps its state: DAYLUME_SIMULATED_STATE, else daylume-panel in the
+// runtime folder.
+QString SimulatedPanelStateFile(const QProcessEnvironment& environment);
+
 // The external monitors beside the panel: every backlight device under <sysfs>/class/backlight
 // that belongs to a monitor (the ddcci driver's), except the one DAYLUME_BACKLIGHT names as the
 // panel; and the simulated monitor when DAYLUME_SIMULATED_MONITOR names its state file (each write

@@ -1,7 +1,11 @@
 #include "ui/program_start.h"
 
+#include "app/daylume.h"
+#include "app/start_summary.h"
 #include "core/paths.h"
 #include "core/translation.h"
+#include "display/sys_display.h"
+#include "display/sys_display_factory.h"
 #include "platform/command_line.h"
 #include "platform/daylume_service.h"
 #include "platform/session_lock.h"
@@ -14,6 +18,9 @@
 #include "ui/application.h"
 
 #include <QDBusConnection>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -76,5 +83,38 @@ std::unique_ptr<TPython> StartScriptHost(const QString& executable, const QStrin
         ShowFatalError(error.Message());
         ShowFatalError(Translate("Python could not be properly initialized. We must quit."));
         return nullptr;
+    }
+}
+
+TSimulatedPanelReport::TSimulatedPanelReport(const TDaylume& program, const QProcessEnvironment& environment) {
+    const TSysDisplay* panel = program.Display();
+    FSimulated = panel != nullptr && panel->DeviceName() == u"simulated";
+    if (!FSimulated) {
+        return;
+    }
+    FStateFile = SimulatedPanelStateFile(environment);
+    const TWindowPlace place = QGuiApplication::platformName() == u"offscreen" ? TWindowPlace::NoDisplay
+                               : program.StartsInTray()                        ? TWindowPlace::InTray
+                                                                               : TWindowPlace::Shown;
+    const TSimulatedPanel facts{FStateFile, panel->StandInPanel(), program.PanelBrightness(),
+                                panel->StartupBrightness().ucACBrightness};
+    for (const QString& line : StartSummary(program.State(), facts, QDateTime::currentDateTime(), place)) {
+        std::printf("%s\n", qUtf8Printable(line));
+    }
+    std::fflush(stdout);
+}
+
+void TSimulatedPanelReport::SayTheEnd() const {
+    if (!FSimulated) {
+        return;
+    }
+    // What the file holds now, not what was asked of it.
+    QFile file(FStateFile);
+    static const QRegularExpression ac(QStringLiteral("(?:^|\\n)ac=(\\d+)"));
+    const QRegularExpressionMatch match =
+        file.open(QIODevice::ReadOnly) ? ac.match(QString::fromUtf8(file.read(4096))) : QRegularExpressionMatch();
+    if (match.hasMatch()) {
+        std::printf("%s\n", qUtf8Printable(EndSummary(match.captured(1).toInt(), FStateFile)));
+        std::fflush(stdout);
     }
 }

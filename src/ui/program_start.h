@@ -8,6 +8,7 @@
 #include <optional>
 
 class QDBusConnection;
+class TDaylume;
 class TPython;
 class TSessionLock;
 struct TCommandLine;
@@ -33,3 +34,16 @@ std::optional<int> TakeTheSession(QDBusConnection& bus, const TCommandLine& line
 // when the interpreter cannot be loaded: without it there is no location and no curve.
 std::unique_ptr<TPython> StartScriptHost(const QString& executable, const QStringList& arguments,
                                          const QProcessEnvironment& environment);
+
+// On the simulated panel, what the start did, in a few plain lines on standard output (see
+// StartSummary); on a real panel nothing. The panel's start value is kept for the end's line.
+class TSimulatedPanelReport {
+public:
+    TSimulatedPanelReport(const TDaylume& program, const QProcessEnvironment& environment);
+    // What the simulated panel shows after the end; nothing on a real panel.
+    void SayTheEnd() const;
+
+private:
+    bool FSimulated = false;
+    QString FStateFile;
+};

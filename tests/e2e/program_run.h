@@ -116,7 +116,7 @@ protected:
     void Start(QProcess& process, const QProcessEnvironment& environment, const QStringList& arguments = {}) {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
-        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(Path("stdout.log"));
         process.setStandardErrorFile(Path("stderr.log"));
         process.start(Path("daylume"), arguments);
         ASSERT_TRUE(process.waitForStarted(WaitMs)) << qPrintable(process.errorString());
@@ -175,6 +175,8 @@ protected:
     }
 
     QString Log() const { return QString::fromUtf8(ReadAll(Path("stderr.log"))); }
+    // What the program told the person at the terminal.
+    QString Output() const { return QString::fromUtf8(ReadAll(Path("stdout.log"))); }
     QByteArray Panel() const { return ReadAll(Path("panel")); }
 
     QTemporaryDir folder;

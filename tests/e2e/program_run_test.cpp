@@ -83,6 +83,29 @@ TEST_F(ProgramRunTest, SlotOfThisMinuteReachesThePanelAndTheEndPutsBackTheStartV
 }
 
 // A location the user chose is neither looked up again at the next start nor stripped of its name.
+// A start on the simulated panel tells the terminal in plain lines which panel it drives and where
+// its value is kept, what it applied and when the next change comes, that there is no window, and
+// how to end it; the end tells what the panel is back at. The log stays on standard error.
+TEST_F(ProgramRunTest, AStartOnTheSimulatedPanelSaysWhatItDidAndHowToEndIt) {
+    WriteAll(Path("panel"), PanelAtStart);
+    QProcess process;
+    Start(process, Environment());
+    ASSERT_TRUE(WaitFor(process, [this] { return Output().contains(u"Ctrl+C"); })) << qPrintable(Log());
+    const QString said = Output();
+    EXPECT_TRUE(said.contains(QStringLiteral("Daylume drives a simulated panel, as asked; its brightness is kept in ") +
+                              Path("panel")))
+        << qPrintable(said);
+    EXPECT_TRUE(
+        said.contains(QRegularExpression(QStringLiteral("Brightness now: \\d+% \\(\\d\\d:\\d\\d\\)\\. The next "
+                                                        "change comes (tomorrow )?at \\d\\d:\\d\\d\\."))))
+        << qPrintable(said);
+    EXPECT_TRUE(said.contains(u"There is no display, so Daylume runs without a window.")) << qPrintable(said);
+    EXPECT_FALSE(said.contains(u"daylume.")) << "a log line on standard output";
+    EXPECT_EQ(Stop(process, SIGINT), 0) << qPrintable(Log());
+    EXPECT_TRUE(Output().endsWith(QStringLiteral("the simulated panel is back at 62% (in %1).\n").arg(Path("panel"))))
+        << qPrintable(Output());
+}
+
 TEST_F(ProgramRunTest, AManualLocationOutlastsARestart) {
     ASSERT_TRUE(QDir().mkpath(Path("settings")));
     WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nLat=-33.87\nLong=151.21\nLoc=Sydney\nManual=1\n");
