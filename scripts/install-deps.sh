@@ -34,6 +34,8 @@ packages=(
     libfaketime
     # the desktop entries' and the metainfo file's checks
     desktop-file-utils appstream
+    # the manual page: scdoc makes it, man and groff check how it formats
+    scdoc man-db groff-base
     # the location script's tests: the interpreter and a reference for the sun times
     python3 python3-astral
     # offline time-zone coordinates for the location script

@@ -242,6 +242,9 @@ TEST_F(ProgramRunTest, TheInstalledProgramFindsItsScriptAndCatalogs) {
                              "share/metainfo/com.daylume.daylume.metainfo.xml"}) {
         EXPECT_TRUE(QFile::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
     }
+    // The manual page is made where the build found scdoc.
+    EXPECT_EQ(QFile::exists(prefix.filePath(QStringLiteral("share/man/man1/daylume.1"))),
+              DAYLUME_INSTALLS_MANUAL_PAGE != 0);
     // Starting at login is the installer's choice (DAYLUME_INSTALL_AUTOSTART).
     EXPECT_EQ(QFile::exists(prefix.filePath(QStringLiteral("etc/xdg/autostart/daylume.desktop"))),
               DAYLUME_INSTALLS_AUTOSTART != 0);
