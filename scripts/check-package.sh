@@ -22,6 +22,8 @@ step "apt-get install $(basename "$deb")"
 apt-get update -qq
 apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; fail "the package did not install"; }
 dpkg-query -W -f='${Status} ${Version}\n' daylume
+# The location script's bytecode is made on installing.
+ls /usr/share/daylume/__pycache__/geoapi.cpython-311.pyc || fail "the location script was not compiled"
 
 step "daylume --version"
 version="$(QT_QPA_PLATFORM=offscreen daylume --version 2>/dev/null)" || fail "daylume --version"
