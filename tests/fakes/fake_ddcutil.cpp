@@ -6,6 +6,7 @@
 #include <ddcutil_c_api.h>
 #include <ddcutil_status_codes.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,6 +29,8 @@ std::set<int> Detected;
 bool DetectedOnce = false;
 unsigned Generation = 0;
 int Detections = 0;
+// Every reference handed out; they stay where they are as more are added.
+std::deque<TReference> References;
 
 void Detect() {
     Detected.clear();
@@ -100,7 +103,7 @@ DDCA_Status ddca_get_display_ref(DDCA_Display_Identifier did, DDCA_Display_Ref* 
         return DDCRC_INVALID_DISPLAY;
     }
     // Handed out for good, as the library's are (until a redetection makes them invalid).
-    *dref_loc = new TReference{bus, Generation};
+    *dref_loc = &References.emplace_back(TReference{bus, Generation});
     return DDCRC_OK;
 }
 
