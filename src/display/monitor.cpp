@@ -147,12 +147,7 @@ TMonitor::TMonitor(std::unique_ptr<MonitorLink> link, QObject* parent, std::chro
 }
 
 TMonitor::~TMonitor() {
-    {
-        const std::lock_guard lock(FShared->Lock);
-        FShared->Stop = true;
-        FShared->Wanted.reset();
-        FShared->Wake.notify_all();
-    }
+    Halt();
     if (FShared->Thread.joinable()) {
         FShared->Thread.join();
     }
@@ -171,13 +166,15 @@ void TMonitor::Recheck() {
     FShared->Wake.notify_all();
 }
 
+void TMonitor::Halt() {
+    const std::lock_guard lock(FShared->Lock);
+    FShared->Stop = true;
+    FShared->Wanted.reset();
+    FShared->Wake.notify_all();
+}
+
 void TMonitor::Leave() {
-    {
-        const std::lock_guard lock(FShared->Lock);
-        FShared->Stop = true;
-        FShared->Wanted.reset();
-        FShared->Wake.notify_all();
-    }
+    Halt();
     // A call to a monitor that has gone may take its time to fail; the thread keeps what it uses.
     if (FShared->Thread.joinable()) {
         FShared->Thread.detach();

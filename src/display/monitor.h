@@ -84,6 +84,8 @@ private:
     struct TShared;
     using TReport = std::function<void(std::function<void(TMonitor&)>)>;
 
+    // Tells the thread to end after the call it is in, with nothing more to write or tell.
+    void Halt();
     // The monitor's thread.
     static void Run(const std::shared_ptr<TShared>& shared, const TReport& report);
     // From the monitor's thread, on this one's: the first answer, and each write.

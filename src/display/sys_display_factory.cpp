@@ -6,7 +6,6 @@
 #include "display/ddc/ddcutil_api.h"
 #endif
 #include "display/display_log.h"
-#include "display/edid.h"
 #include "display/gamma_ramp.h"
 #include "display/screen_saver_probe.h"
 #include "display/simulated/simulated_lcd_device.h"
@@ -31,6 +30,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -335,26 +335,20 @@ TFoundMonitors CreateMonitorLinks(const QProcessEnvironment& environment) {
         const QString folder = QDir(backlightDir).filePath(name);
         links.push_back(std::make_unique<TSysfsMonitorLink>(folder, QFileInfo(folder).canonicalFilePath(), sysfsRoot));
     }
-    // The other monitors on the drm connectors, over DDC/CI. A test's tree has no /dev of its own.
+    // The other monitors on the drm connectors, over DDC/CI. A test's tree has no /dev of its own;
+    // a build without the library has nothing to reach them with, nor anything to advise.
     std::vector<TClosedMonitor> closed;
+#ifdef DAYLUME_HAVE_DDCUTIL
     if (QDir::cleanPath(sysfsRoot) == u"/sys") {
         std::set<int> taken;
         for (const auto& link : links) {
             taken.insert(link->I2cBus());
         }
-        for (const TDdcConnector& connector : FindDdcConnectors(sysfsRoot, QStringLiteral("/dev"))) {
-            if (connector.Access != TI2cAccess::Open && !taken.contains(connector.Bus)) {
-                const std::optional<TMonitorIdentity> identity = ParseEdid(connector.Edid);
-                const QString name = identity && !identity->Name.isEmpty() ? identity->Name : connector.Connector;
-                closed.push_back({name, I2cAccessHint({connector})});
-            }
-        }
-#ifdef DAYLUME_HAVE_DDCUTIL
-        for (auto& link : CreateDdcMonitorLinks(sysfsRoot, QStringLiteral("/dev"), taken, SharedDdcutilApi())) {
-            links.push_back(std::move(link));
-        }
-#endif
+        TFoundMonitors ddc = CreateDdcMonitorLinks(sysfsRoot, QStringLiteral("/dev"), taken, SharedDdcutilApi());
+        std::move(ddc.Links.begin(), ddc.Links.end(), std::back_inserter(links));
+        closed = std::move(ddc.Closed);
     }
+#endif
     if (const QString simulated = environment.value(QStringLiteral("DAYLUME_SIMULATED_MONITOR"));
         !simulated.isEmpty()) {
         bool ok = false;

@@ -125,12 +125,20 @@ TEST_F(DdcDiscoveryTest, MakesLinksForTheMonitorsOnOpenBusesNotDrivenAlready) {
              Case{{7, 12}, {{9, "DEL-A0F5-2", "DEL-A0F5-2"}}},
          }) {
         std::vector<std::tuple<int, QString, QString>> links;
-        for (const auto& link : CreateDdcMonitorLinks(FSysfs.Root(), FDev.path(), c.taken, api)) {
+        for (const auto& link : CreateDdcMonitorLinks(FSysfs.Root(), FDev.path(), c.taken, api).Links) {
             links.emplace_back(link->I2cBus(), link->Id(), link->Name());
         }
         EXPECT_EQ(links, c.expected);
     }
     EXPECT_TRUE(state->OpenedBuses.empty()) << "a link opens its monitor when first used";
+
+    // The monitor on the second card has no device for its bus: it is told with what to do, unless
+    // the ddcci driver drives it.
+    const TFoundMonitors found = CreateDdcMonitorLinks(FSysfs.Root(), FDev.path(), {}, api);
+    ASSERT_EQ(found.Closed.size(), 1u);
+    EXPECT_TRUE(found.Closed.front().Why.contains(QStringLiteral("i2c-dev is not loaded")))
+        << found.Closed.front().Why.toStdString();
+    EXPECT_TRUE(CreateDdcMonitorLinks(FSysfs.Root(), FDev.path(), {11}, api).Closed.empty());
 }
 
 TEST(DdcAccessHintTest, TellsWhatOpensTheClosedBuses) {

@@ -110,24 +110,22 @@ QString I2cAccessHint(const std::vector<TDdcConnector>& connectors) {
     return lines.join(u'\n');
 }
 
-std::vector<std::unique_ptr<MonitorLink>> CreateDdcMonitorLinks(const QString& sysfsRoot, const QString& devDir,
-                                                                const std::set<int>& takenBuses,
-                                                                const std::shared_ptr<DdcApi>& api) {
-    std::vector<std::unique_ptr<MonitorLink>> links;
+TFoundMonitors CreateDdcMonitorLinks(const QString& sysfsRoot, const QString& devDir, const std::set<int>& takenBuses,
+                                     const std::shared_ptr<DdcApi>& api) {
+    TFoundMonitors found;
     for (const TDdcConnector& connector : FindDdcConnectors(sysfsRoot, devDir)) {
-        if (connector.Access != TI2cAccess::Open || takenBuses.contains(connector.Bus)) {
+        if (takenBuses.contains(connector.Bus)) {
             continue;
         }
-        QString id = QStringLiteral("i2c-") + QString::number(connector.Bus);
-        QString name;
-        if (const std::optional<TMonitorIdentity> identity = ParseEdid(connector.Edid)) {
-            id = StableId(*identity);
-            name = identity->Name;
+        const std::optional<TMonitorIdentity> identity = ParseEdid(connector.Edid);
+        const QString ownName = identity ? identity->Name : QString();
+        if (connector.Access != TI2cAccess::Open) {
+            found.Closed.push_back({ownName.isEmpty() ? connector.Connector : ownName, I2cAccessHint({connector})});
+            continue;
         }
-        if (name.isEmpty()) {
-            name = id;
-        }
-        links.push_back(std::make_unique<TDdcMonitorLink>(api, connector.Bus, id, name));
+        const QString id = identity ? StableId(*identity) : QStringLiteral("i2c-") + QString::number(connector.Bus);
+        found.Links.push_back(
+            std::make_unique<TDdcMonitorLink>(api, connector.Bus, id, ownName.isEmpty() ? id : ownName));
     }
-    return links;
+    return found;
 }

@@ -35,9 +35,9 @@ std::vector<TDdcConnector> FindDdcConnectors(const QString& sysfsRoot, const QSt
 // empty when every one is open. The caller leaves out monitors that are driven another way.
 QString I2cAccessHint(const std::vector<TDdcConnector>& connectors);
 
-// A link for each monitor FindDdcConnectors finds whose bus is open and not among takenBuses (those
-// the ddcci driver already drives): its id is the StableId of its EDID, or "i2c-<bus>" without one,
-// its name the EDID's name, or the id. Nothing is opened yet.
-std::vector<std::unique_ptr<MonitorLink>> CreateDdcMonitorLinks(const QString& sysfsRoot, const QString& devDir,
-                                                                const std::set<int>& takenBuses,
-                                                                const std::shared_ptr<DdcApi>& api);
+// The monitors FindDdcConnectors finds on buses not among takenBuses (those the ddcci driver
+// already drives), in one look: a link for each whose bus is open, its id the StableId of its EDID,
+// or "i2c-<bus>" without one, its name the EDID's name, or the id (nothing is opened yet); and for
+// each whose bus is closed, its name (the EDID's, else the connector's) with I2cAccessHint's text.
+TFoundMonitors CreateDdcMonitorLinks(const QString& sysfsRoot, const QString& devDir, const std::set<int>& takenBuses,
+                                     const std::shared_ptr<DdcApi>& api);
