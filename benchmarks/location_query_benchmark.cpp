@@ -9,11 +9,11 @@
 //
 // The interpreter starts once per process, before any timing; every benchmark shares it.
 
+#include "bundled_script_host.h"
 #include "core/app_state.h"
 #include "scripting/console_io.h"
 #include "scripting/location_query.h"
 #include "scripting/python.h"
-#include "scripting/python_library.h"
 #include "scripting/script_functions.h"
 
 #include <QCoreApplication>
@@ -80,15 +80,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    TPython::TOptions options;
-    options.ExecutablePath = QCoreApplication::applicationFilePath();
-    options.ModulePaths = {QStringLiteral(DAYLUME_RESOURCES_DIR)};
-    options.LibraryName = DefaultPythonLibraryName();
-    std::unique_ptr<TPython> python;
-    try {
-        python = std::make_unique<TPython>(options);
-    } catch (const EPythonLoadError& error) {
-        std::fprintf(stderr, "no interpreter: %s\n", error.what());
+    const std::unique_ptr<TPython> python = StartBundledScriptHost();
+    if (!python) {
         return 1;
     }
     TAppState state;

@@ -16,6 +16,7 @@
 // The interpreter starts once, before the first day. No argument; each figure is exact, so one run
 // is enough.
 
+#include "bundled_script_host.h"
 #include "core/app_state.h"
 #include "core/date_time.h"
 #include "curve/adjustment_cycle.h"
@@ -27,7 +28,6 @@
 #include "scripting/console_io.h"
 #include "scripting/location_query.h"
 #include "scripting/python.h"
-#include "scripting/python_library.h"
 #include "scripting/script_functions.h"
 
 #include <QCoreApplication>
@@ -218,15 +218,8 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("daylume.cycle.info=false\ndaylume.display.info=false"));
     QCoreApplication application(argc, argv);
 
-    TPython::TOptions options;
-    options.ExecutablePath = QCoreApplication::applicationFilePath();
-    options.ModulePaths = {QStringLiteral(DAYLUME_RESOURCES_DIR)};
-    options.LibraryName = DefaultPythonLibraryName();
-    std::unique_ptr<TPython> python;
-    try {
-        python = std::make_unique<TPython>(options);
-    } catch (const EPythonLoadError& error) {
-        std::fprintf(stderr, "no interpreter: %s\n", error.what());
+    const std::unique_ptr<TPython> python = StartBundledScriptHost();
+    if (!python) {
         return 1;
     }
     TConsoleLines console;
