@@ -4,6 +4,7 @@
 #include "app/start_summary.h"
 #include "core/paths.h"
 #include "core/translation.h"
+#include "display/simulated/simulated_lcd_device.h"
 #include "display/sys_display.h"
 #include "display/sys_display_factory.h"
 #include "platform/command_line.h"
@@ -18,9 +19,7 @@
 #include "ui/application.h"
 
 #include <QDBusConnection>
-#include <QFile>
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -108,13 +107,10 @@ void TSimulatedPanelReport::SayTheEnd() const {
     if (!FSimulated) {
         return;
     }
-    // What the file holds now, not what was asked of it.
-    QFile file(FStateFile);
-    static const QRegularExpression ac(QStringLiteral("(?:^|\\n)ac=(\\d+)"));
-    const QRegularExpressionMatch match =
-        file.open(QIODevice::ReadOnly) ? ac.match(QString::fromUtf8(file.read(4096))) : QRegularExpressionMatch();
-    if (match.hasMatch()) {
-        std::printf("%s\n", qUtf8Printable(EndSummary(match.captured(1).toInt(), FStateFile)));
+    // What the file holds now, read as the panel reads it, not what was asked of it.
+    TBRIGHTNESS shown{};
+    if (TSimulatedLcdDevice(FStateFile).QueryDisplayBrightness(shown)) {
+        std::printf("%s\n", qUtf8Printable(EndSummary(shown.ucACBrightness, FStateFile)));
         std::fflush(stdout);
     }
 }
