@@ -7,6 +7,7 @@
 #include "platform/command_line.h"
 #include "platform/daylume_service.h"
 #include "platform/session_lock.h"
+#include "platform/system_location.h"
 #include "scripting/python.h"
 #include "scripting/script_watchdog.h"
 #include "scripting/system_proxy_source.h"
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
     context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
     context.CreateMonitorLinks = [&environment] { return CreateMonitorLinks(environment); };
     context.CreateMonitorWatch = [&environment] { return CreateMonitorWatch(environment); };
+    context.CreateSystemLocation = []() -> std::unique_ptr<TSystemLocation> {
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        return bus.isConnected() ? std::make_unique<TSystemLocation>(bus) : nullptr;
+    };
     context.SystemTime = &clock;
     context.Proxy = &proxy;
     context.ExecutablePath = executable;

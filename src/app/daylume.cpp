@@ -41,6 +41,9 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
         },
         this);
     connect(&FSettings, &TSettingsKeeper::ProblemChanged, this, [this] { DisplayInfo(); });
+    FPlaces = new TPlaceFinder(FState, FQuery, context.CreateSystemLocation,
+                               context.Python != nullptr ? &context.Python->GUIIO() : nullptr, this);
+    connect(FPlaces, &TPlaceFinder::LookUp, this, &TDaylume::LookUpAfterStart);
     FPreview = new TCurvePreview(FState, this);
     connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
@@ -145,23 +148,19 @@ void TDaylume::StartSequence() {
     FCycle = std::make_unique<TAdjustmentCycle>(FState, *FSysDisplay, static_cast<CycleWindow&>(*this),
                                                 *FContext.SystemTime);
     FCycle->SetFollowers(FMonitors.get());
-    // With a place known from the last run the first brightness need not wait for the lookup, whose
-    // network modules and answer take longer than all the rest of the start (seconds on a slow
-    // network): it comes from that place, and the lookup follows from the event loop once the fade
-    // to it is over (the lookup holds the event loop while it runs). A place the lookup finds
-    // elsewhere is applied at once.
-    const bool lookUpLater = !FState.ManualLocation && (FState.Geo.lat != 0.0f || FState.Geo.long_ != 0.0f);
-    if (lookUpLater) {
-        QueryInfoLocal();
-    } else {
-        QueryInfo();
+    switch (FPlaces->Begin(FState.FadeMSecs)) {
+        case TPlaceFinder::TFirst::Local:
+            QueryInfoLocal();
+            break;
+        case TPlaceFinder::TFirst::Full:
+            QueryInfo();
+            break;
+        case TPlaceFinder::TFirst::Nothing:
+            break;
     }
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
     FTimer->SetEnabled(true);
     FState.Started = true;
-    if (lookUpLater) {
-        QTimer::singleShot(FState.FadeMSecs, this, &TDaylume::LookUpAfterStart);
-    }
 }
 
 void TDaylume::LookUpAfterStart() {
@@ -341,8 +340,9 @@ void TDaylume::DisplayInfo() {
 }
 
 void TDaylume::QueryInfo() {
-    FQuery.QueryInfo();
-    CurveReplaced();
+    if (FQuery.QueryInfo()) {
+        CurveReplaced();
+    }
     DisplayInfo();
 }
 

@@ -6,6 +6,7 @@
 #include "app/display_list.h"
 #include "app/hand_controls.h"
 #include "app/modes.h"
+#include "app/place_finder.h"
 #include "app/settings_keeper.h"
 #include "app/start_record_keeper.h"
 #include "app/taskbar_sync.h"
@@ -53,6 +54,8 @@ struct TDaylumeContext {
     std::function<TFoundMonitors()> CreateMonitorLinks;
     // What tells when monitors come and go, or another program set one. Unset: nothing tells.
     std::function<std::unique_ptr<MonitorWatch>()> CreateMonitorWatch;
+    // The client of the system's location service; unset: the script looks the place up.
+    TPlaceFinder::TCreateSystemLocation CreateSystemLocation;
     // The program's icons by resource name, for the window and the overlays. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
     // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
@@ -129,6 +132,9 @@ public:
         return (FContext.StartMinimized || FState.StartMinimized) && FView != nullptr && FView->HasTray();
     }
 
+    // No curve yet: the system's location service is asked where the machine is.
+    bool AwaitsPlace() const { return FPlaces->AwaitsPlace(); }
+
     // The displays as the window lists them, and their settings as the user changes them.
     TDisplayList& Displays() { return FDisplays; }
     // The hand controls: the three trackbars' change handlers and the interval list.
@@ -148,6 +154,7 @@ public:
     void SetManualLocation(bool on) {
         FState.ManualLocation = on;
         FSettings.Changed();
+        FPlaces->ManualChanged(on);
     }
     // The hidden gamma trackbar: a fixed warm tint.
     void ApplyGamma();
@@ -205,7 +212,8 @@ private:
 
     void UISetting();
     void StartSequence();
-    // The lookup a start from a known place leaves until the first brightness is on the panel.
+    // The full query the start leaves for later (a lookup once the first brightness is on the
+    // panel, or a place from the system), then the catch-up.
     void LookUpAfterStart();
     // Applies what the curve asks for now (the slot running, the lower limit, the battery rule).
     void CatchUp();
@@ -240,6 +248,7 @@ private:
     TDisplayList FDisplays{FState, FSettings, FSysDisplay, FMonitors, [this] { DisplayInfo(); }};
     THandControls FHand;
     TLocationQuery FQuery;
+    TPlaceFinder* FPlaces = nullptr;
     TCurvePreview* FPreview = nullptr;
     bool FDestroyed = false;
     TCloseGate* FCloseGate = nullptr;

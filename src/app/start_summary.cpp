@@ -46,6 +46,12 @@ QStringList StartSummary(const TAppState& state, const TSimulatedPanel& panel, c
                                : Translate("Brightness now: %1% (%2). The next change comes at %3."))
                      .arg(panel.Applied)
                      .arg(Clock(now.time()), Clock(next->first));
+    } else if (panel.AwaitsPlace) {
+        lines << Translate(
+                     "Brightness now: %1% (%2). The curve of the day comes once the system's location service "
+                     "tells where this machine is.")
+                     .arg(panel.Applied)
+                     .arg(Clock(now.time()));
     } else {
         lines << Translate("Brightness now: %1% (%2). There is no curve of the day yet: the log above says why.")
                      .arg(panel.Applied)

@@ -25,6 +25,7 @@ struct TSimulatedPanel {
     bool StandIn = false;
     int Applied = 0;
     int StartValue = 0;
+    bool AwaitsPlace = false;  // no curve yet: the system's location service is asked for the place
 };
 QStringList StartSummary(const TAppState& state, const TSimulatedPanel& panel, const QDateTime& now,
                          TWindowPlace place);

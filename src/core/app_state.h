@@ -74,6 +74,7 @@ struct TAppState {
 
     TGeoInfo Geo;                 // GeoLat, GeoLong and GeoLoc
     bool ManualLocation = false;  // the user chose the location: no query looks it up
+    bool SystemLocation = true;   // ask the system's location service before the script looks it up
 
     std::vector<TSunTime> SunTimes;
     std::vector<TTime> CurveTimes;          // start time of each slot, parallel to CurveValues

@@ -69,6 +69,7 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.Geo.long_ = ReadIniCoordinate(ini, QStringLiteral("Long"), locale);
     state.Geo.loc = ini.ReadString(SectionGeoInfo, QStringLiteral("Loc"), QString());
     state.ManualLocation = ini.ReadBool(SectionGeoInfo, QStringLiteral("Manual"), false);
+    state.SystemLocation = ini.ReadBool(SectionGeoInfo, QStringLiteral("SystemLocation"), true);
 
     state.AutoProxy = ini.ReadBool(SectionProxy, QStringLiteral("AutoProxy"), true);
     state.ProxyServer = ini.ReadString(SectionProxy, QStringLiteral("ProxyServer"), QStringLiteral("None"));
@@ -94,7 +95,7 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
 
-    // UsingLCDLevel, HonourManual and FadeMs are hand-set options: they are read, and left in the
+    // UsingLCDLevel, HonourManual, FadeMs and SystemLocation are hand-set options: they are read, and left in the
     // file as the user wrote them.
     ini.WriteInteger(SectionBrightness, QStringLiteral("Interval"), state.CheckInterval);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMax"), state.BrightnessMax);

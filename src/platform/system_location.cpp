@@ -265,7 +265,7 @@ void TSystemLocation::Tell(const QString& why) {
         return;
     }
     FTold = true;
-    qCInfo(lcLocation, "%s", qUtf8Printable(why));
+    // Not logged here: the caller says what it does instead, with the reason.
     Q_EMIT Unavailable(why);
 }
 

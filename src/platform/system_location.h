@@ -42,7 +42,8 @@ std::optional<TLocationFix> LocationFix(const QVariantMap& properties);
 // than the one that handed out the client, or for another object than that client, is ignored, and
 // the place is read from the service, never from whoever sent the signal.
 //
-// Unavailable is told at most once for each Start, with the reason: no service on the bus (the
+// Unavailable is told at most once for each Start, with the reason (for the caller to log with what
+// it does instead): no service on the bus (the
 // error's name and message), a refusal (location services switched off, no agent to ask the user,
 // the program not allowed: the error's name and message), or no fix within the bound given to the
 // constructor. After a refusal or without a service the attempt is over (Running() is false; Start

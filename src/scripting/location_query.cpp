@@ -81,16 +81,41 @@ QString QueryInfoLocalCallText(const TAppState& state) {
              QString::number(state.BrightnessMax));
 }
 
+bool MovesPlace(const TAppState& state, double latitude, double longitude) {
+    TGeoInfo place;
+    place.lat = static_cast<float>(latitude);
+    place.long_ = static_cast<float>(longitude);
+    return !SameCoordinates(state.Geo, place, ShownDecimals);
+}
+
 TLocationQuery::TLocationQuery(TPython* python, TAppState& state, ProxySource& proxy)
     : FPython(python), FState(state), FProxy(proxy) {}
 
-void TLocationQuery::QueryInfo() {
+bool TLocationQuery::QueryInfo() {
     if (FPython == nullptr || FPython->Module() == nullptr) {
-        return;
+        return true;
     }
     if (FState.ManualLocation) {
         QueryInfoLocal();
-        return;
+        return true;
+    }
+    switch (FSystemPlace.Kind) {
+        case TSystemPlace::TKind::Found:
+            if (MovesPlace(FState, FSystemPlace.Latitude, FSystemPlace.Longitude)) {
+                FState.Geo.loc.clear();
+            }
+            FState.Geo.lat = static_cast<float>(FSystemPlace.Latitude);
+            FState.Geo.long_ = static_cast<float>(FSystemPlace.Longitude);
+            QueryInfoLocal();
+            return true;
+        case TSystemPlace::TKind::Coming:
+            if (FState.Geo.lat == 0.0f && FState.Geo.long_ == 0.0f) {
+                return false;
+            }
+            QueryInfoLocal();
+            return true;
+        case TSystemPlace::TKind::None:
+            break;
     }
     FState.ProxyServer = QStringLiteral("None");
     if (FState.AutoProxy) {
@@ -99,6 +124,7 @@ void TLocationQuery::QueryInfo() {
         }
     }
     FPython->Run(QueryInfoCallText(FState));
+    return true;
 }
 
 void TLocationQuery::QueryInfoLocal() {

@@ -29,6 +29,18 @@ QString CallNumber(double value);
 QString QueryInfoCallText(const TAppState& state);
 QString QueryInfoLocalCallText(const TAppState& state);
 
+// What the system's location service knows for the full query: nothing (the script looks the place
+// up), that its answer is still on the way, or a place, in degrees north and east.
+struct TSystemPlace {
+    enum class TKind { None, Coming, Found };
+    TKind Kind = TKind::None;
+    double Latitude = 0;
+    double Longitude = 0;
+};
+
+// Whether coordinates name another place than the state's, to the two decimals the window shows.
+bool MovesPlace(const TAppState& state, double latitude, double longitude);
+
 // The location query: runs the script's QueryInfo in the interpreter, which answers through
 // UpdateData and UpdateCurve before it returns. A script that fails prints its traceback to the
 // console, and the tables keep whatever it stored before. The caller refreshes the display.
@@ -39,8 +51,14 @@ public:
     // The full query: the script gets the last known coordinates, the interval, the limits and the
     // system proxy (state.ProxyServer, "None" unless state.AutoProxy finds one). While
     // state.ManualLocation is set, the local query runs instead: a location the user chose is not
-    // looked up again, and ProxyServer keeps its value.
-    void QueryInfo();
+    // looked up again, and ProxyServer keeps its value. So it does with a place from the system's
+    // location service, which becomes the state's coordinates (the place text is cleared when it is
+    // a move) without making the location manual; and while the service's answer is on its way,
+    // with the known place, or with none known, nothing runs: false, the only time it is false.
+    bool QueryInfo();
+    // What the system's location service knows from now on (nothing at first).
+    void SetSystemPlace(const TSystemPlace& place) { FSystemPlace = place; }
+    const TSystemPlace& SystemPlace() const { return FSystemPlace; }
     // The script is to use the coordinates as they are; no proxy is looked up or passed. When the
     // script hands back the coordinates it was given without a place text, the place text known
     // for them is kept.
@@ -55,6 +73,7 @@ private:
     TPython* FPython;
     TAppState& FState;
     ProxySource& FProxy;
+    TSystemPlace FSystemPlace;
 };
 
 // A coordinate as typed by the user, with the locale's decimal separator; old when it does not read.

@@ -96,7 +96,7 @@ TSimulatedPanelReport::TSimulatedPanelReport(const TDaylume& program, const QPro
                                : program.StartsInTray()                        ? TWindowPlace::InTray
                                                                                : TWindowPlace::Shown;
     const TSimulatedPanel facts{FStateFile, panel->StandInPanel(), program.PanelBrightness(),
-                                panel->StartupBrightness().ucACBrightness};
+                                panel->StartupBrightness().ucACBrightness, program.AwaitsPlace()};
     for (const QString& line : StartSummary(program.State(), facts, QDateTime::currentDateTime(), place)) {
         std::printf("%s\n", qUtf8Printable(line));
     }

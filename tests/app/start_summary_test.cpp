@@ -29,6 +29,7 @@ TEST(StartSummaryTest, TellsWhenTheNextChangeComes) {
         int Minute;
         bool Started;
         const char* Line;
+        bool AwaitsPlace = false;
     };
     const TCase cases[] = {
         {3, 10, true, "Brightness now: 42% (03:10). The next change comes at 06:00."},
@@ -36,13 +37,22 @@ TEST(StartSummaryTest, TellsWhenTheNextChangeComes) {
         {7, 45, true, "Brightness now: 42% (07:45). The next change comes at 08:00."},
         {22, 0, true, "Brightness now: 42% (22:00). The next change comes tomorrow at 06:00."},
         {12, 0, false, "Brightness now: 42% (12:00). There is no curve of the day yet: the log above says why."},
+        {12, 0, true,
+         "Brightness now: 42% (12:00). The curve of the day comes once the system's location service tells where "
+         "this machine is.",
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);
         TAppState state = Day();
         state.Started = c.Started;
-        const QStringList lines = StartSummary(state, {QStringLiteral("/run/user/1000/daylume-panel"), true, 42, 62},
-                                               At(c.Hour, c.Minute), TWindowPlace::Shown);
+        if (c.AwaitsPlace) {
+            state.CurveTimes.clear();
+            state.CurveValues.clear();
+        }
+        const QStringList lines =
+            StartSummary(state, {QStringLiteral("/run/user/1000/daylume-panel"), true, 42, 62, c.AwaitsPlace},
+                         At(c.Hour, c.Minute), TWindowPlace::Shown);
         ASSERT_EQ(lines.size(), 4);
         EXPECT_EQ(lines[1], QString::fromUtf8(c.Line));
     }

@@ -293,6 +293,65 @@ TEST_F(AnsweringLocationQueryTest, ThePlaceKeepsItsNameUntilItsCoordinatesMove) 
     }
 }
 
+// The full query with what the system's location service knows: its place goes to the script as
+// the local query's coordinates, without making the location manual; while its answer is on the way
+// the known place serves, and with none known nothing runs. A typed place beats them all.
+TEST_F(AnsweringLocationQueryTest, TheSystemsPlaceComesBeforeTheLookup) {
+    using TKind = TSystemPlace::TKind;
+    struct Case {
+        const char* name;
+        TSystemPlace system;
+        TGeoInfo known;
+        bool manual;
+        bool ran;
+        const char* said;  // what the script printed; nullptr: not called
+        float latitude;
+        float longitude;
+        const char* place;
+    };
+    const TGeoInfo berlin{52.52f, 13.405f, QStringLiteral("Berlin")};
+    for (const Case& c : {
+             Case{"nothing known", {}, berlin, false, true, "full", -33.87f, 151.21f, "Sydney"},
+             // The call carries three decimals, and the place keeps its name.
+             Case{"found here",
+                  {TKind::Found, 52.5212, 13.4049},
+                  berlin,
+                  false,
+                  true,
+                  "local",
+                  52.521f,
+                  13.405f,
+                  "Berlin"},
+             Case{"found elsewhere", {TKind::Found, 48.85, 2.35}, berlin, false, true, "local", 48.85f, 2.35f, ""},
+             Case{"coming, a place known", {TKind::Coming}, berlin, false, true, "local", 52.52f, 13.405f, "Berlin"},
+             Case{"coming, none known", {TKind::Coming}, {}, false, false, nullptr, 0.0f, 0.0f, ""},
+             Case{"found, a place typed",
+                  {TKind::Found, 48.85, 2.35},
+                  berlin,
+                  true,
+                  true,
+                  "local",
+                  52.52f,
+                  13.405f,
+                  "Berlin"},
+         }) {
+        SCOPED_TRACE(c.name);
+        state.Geo = c.known;
+        state.ManualLocation = c.manual;
+        query.SetSystemPlace(c.system);
+        proxy.asked = 0;
+        console.Clear();
+        EXPECT_EQ(query.QueryInfo(), c.ran);
+        EXPECT_EQ(console.Lines(), c.said != nullptr ? QStringList{QString::fromUtf8(c.said)} : QStringList{});
+        EXPECT_FLOAT_EQ(state.Geo.lat, c.latitude);
+        EXPECT_FLOAT_EQ(state.Geo.long_, c.longitude);
+        EXPECT_EQ(state.Geo.loc, QString::fromUtf8(c.place));
+        EXPECT_EQ(state.ManualLocation, c.manual);
+        // Only the script's own lookup needs the proxy.
+        EXPECT_EQ(proxy.asked, QString::fromUtf8(c.said) == u"full" ? 1 : 0);
+    }
+}
+
 TEST_F(LocationQueryTest, AFailingScriptPrintsItsTracebackAndTheQueryReturns) {
     Run(QStringLiteral("def QueryInfo(**kwargs):\n    1/0\n"));
     const QStringList lines = Query();
