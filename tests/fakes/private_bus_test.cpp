@@ -1,5 +1,14 @@
 #include "fakes/private_bus_test.h"
 
+#include <QDBusPendingCallWatcher>
+#include <QTest>
+
+namespace {
+
+constexpr int RoundTripMs = 5000;
+
+}  // namespace
+
 void PrivateBusTest::SetUp() {
     if (!FDaemon.Installed()) {
         GTEST_SKIP() << FDaemon.Why().toStdString();
@@ -19,4 +28,12 @@ void PrivateBusTest::TearDown() {
 QDBusConnection PrivateBusTest::Connect(const QString& name) {
     FNames.append(name);
     return QDBusConnection::connectToBus(FDaemon.Address(), name);
+}
+
+bool PrivateBusTest::RoundTrip(const QDBusConnection& from, const QDBusMessage& call) {
+    QDBusConnection bus(from);
+    QDBusPendingCallWatcher answer(bus.asyncCall(call));
+    bool answered = false;
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+    return QTest::qWaitFor([&answered] { return answered; }, RoundTripMs) && !answer.isError();
 }

@@ -3,6 +3,7 @@
 #include "fakes/private_bus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,11 @@ protected:
     // this process to our daemon. Each name stands for one party on the bus (the program, a caller,
     // logind).
     QDBusConnection Connect(const QString& name);
+
+    // Sends call on from and waits, within a bound, for its answer; false when none came or it was an
+    // error. The bus keeps the order of each connection's messages, so once the answer is in, every
+    // message the callee sent before it has been handled on from's side: a barrier.
+    static bool RoundTrip(const QDBusConnection& from, const QDBusMessage& call);
 
 private:
     PrivateBus FDaemon;
