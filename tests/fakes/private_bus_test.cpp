@@ -37,3 +37,23 @@ bool PrivateBusTest::RoundTrip(const QDBusConnection& from, const QDBusMessage& 
     QObject::connect(&answer, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
     return QTest::qWaitFor([&answered] { return answered; }, RoundTripMs) && !answer.isError();
 }
+
+bool PrivateBusTest::Settle(const QDBusConnection& from, const QList<QDBusConnection>& parties, const QString& markPath,
+                            int rounds) {
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    for (int round = 0; round < rounds; ++round) {
+        if (!RoundTrip(from, ping)) {
+            return false;
+        }
+        for (const QDBusConnection& party : parties) {
+            if (!RoundTrip(from,
+                           QDBusMessage::createMethodCall(party.baseService(), markPath, QStringLiteral("test.Barrier"),
+                                                          QStringLiteral("Mark")))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -5,7 +5,6 @@
 #include "fakes/private_bus_test.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,25 +66,9 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("sensor-proxy"));
     }
 
-    // Returns once every message so far between the program's connection, the bus daemon and these
-    // parties has been handled, and what the program sent in answer to them: a round of barriers for
-    // each step of the longest chain (owner, properties, claim, the reading after it).
-    bool Settle(const std::vector<QDBusConnection>& parties) {
-        for (int round = 0; round < 4; ++round) {
-            if (!RoundTrip(FBus, QDBusMessage::createMethodCall(
-                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))) {
-                return false;
-            }
-            for (const QDBusConnection& party : parties) {
-                if (!RoundTrip(
-                        FBus, QDBusMessage::createMethodCall(party.baseService(), FakeSensorProxy::ObjectPath,
-                                                             QStringLiteral("test.Barrier"), QStringLiteral("Mark")))) {
-                    return false;
-                }
-            }
-        }
-        return true;
+    // Four rounds: the longest chain is the owner, the properties, the claim and the reading after it.
+    bool Settle(const QList<QDBusConnection>& parties) {
+        return PrivateBusTest::Settle(FBus, parties, FakeSensorProxy::ObjectPath, 4);
     }
     bool Settle() { return Settle({FServiceBus}); }
 

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,25 +45,9 @@ protected:
 
     void Serve() { ASSERT_TRUE(FLogind.Serve(FLogindBus)); }
 
-    // Returns once every message so far between the program's connection, the bus daemon and these
-    // parties has been handled, and what the program sent in answer: a round of barriers for each
-    // step of the longest chain (by process id, "auto", Active).
-    bool Settle(const std::vector<QDBusConnection>& parties) {
-        for (int round = 0; round < 3; ++round) {
-            if (!RoundTrip(FBus, QDBusMessage::createMethodCall(
-                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))) {
-                return false;
-            }
-            for (const QDBusConnection& party : parties) {
-                if (!RoundTrip(
-                        FBus, QDBusMessage::createMethodCall(party.baseService(), FakeLogind::RootPath,
-                                                             QStringLiteral("test.Barrier"), QStringLiteral("Mark")))) {
-                    return false;
-                }
-            }
-        }
-        return true;
+    // Three rounds: the longest chain is by process id, "auto", and Active.
+    bool Settle(const QList<QDBusConnection>& parties) {
+        return PrivateBusTest::Settle(FBus, parties, FakeLogind::RootPath, 3);
     }
     bool Settle() { return Settle({FLogindBus}); }
 
