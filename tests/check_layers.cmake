@@ -18,7 +18,7 @@ set(PLATFORM_FREE core curve)
 # The headers a layer has made at build time from its D-Bus descriptions. They lie in the build
 # tree, where every layer that links the platform layer finds them without a folder.
 set(GENERATED_platform daylume_adaptor.h daylume_interface.h geoclue_manager_proxy.h geoclue_client_proxy.h
-    geoclue_location_proxy.h dbus_properties_proxy.h)
+    geoclue_location_proxy.h dbus_properties_proxy.h sensor_service_proxy.h)
 set(GENERATED_display logind_session_proxy.h bus_daemon_proxy.h)
 
 set(FAULTS "")

@@ -3,6 +3,8 @@
 #include "fakes/private_bus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,18 @@ protected:
     // this process to our daemon. Each name stands for one party on the bus (the program, a caller,
     // logind).
     QDBusConnection Connect(const QString& name);
+
+    // Sends call on from and waits, within a bound, for its answer; false when none came or it was an
+    // error. The bus keeps the order of each connection's messages, so once the answer is in, every
+    // message the callee sent before it has been handled on from's side: a barrier.
+    static bool RoundTrip(const QDBusConnection& from, const QDBusMessage& call);
+
+    // Returns once every message so far between from, the bus daemon and these parties has been
+    // handled, and what from's side sent in answer to them, for chains of up to rounds steps: each
+    // round a round trip to the daemon and a Mark (interface test.Barrier) on each party's object at
+    // markPath, which the party answers at once.
+    static bool Settle(const QDBusConnection& from, const QList<QDBusConnection>& parties, const QString& markPath,
+                       int rounds);
 
 private:
     PrivateBus FDaemon;
