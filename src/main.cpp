@@ -6,6 +6,8 @@
 #include "display/sys_display_factory.h"
 #include "platform/command_line.h"
 #include "platform/daylume_service.h"
+#include "platform/light_sensor.h"
+#include "platform/session_activity.h"
 #include "platform/session_lock.h"
 #include "platform/system_location.h"
 #include "scripting/python.h"
@@ -28,6 +30,17 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "daylume")
+
+namespace {
+
+// A client of a system service; nothing without a system bus.
+template <class TClient>
+std::unique_ptr<TClient> OnSystemBus() {
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    return bus.isConnected() ? std::make_unique<TClient>(bus) : nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -101,10 +114,9 @@ int main(int argc, char** argv) {
     context.CreateDisplay = [&environment] { return CreateSysDisplay(environment); };
     context.CreateMonitorLinks = [&environment] { return CreateMonitorLinks(environment); };
     context.CreateMonitorWatch = [&environment] { return CreateMonitorWatch(environment); };
-    context.CreateSystemLocation = []() -> std::unique_ptr<TSystemLocation> {
-        const QDBusConnection bus = QDBusConnection::systemBus();
-        return bus.isConnected() ? std::make_unique<TSystemLocation>(bus) : nullptr;
-    };
+    context.CreateSystemLocation = &OnSystemBus<TSystemLocation>;
+    context.CreateLightSensor = &OnSystemBus<TLightSensor>;
+    context.CreateSessionActivity = &OnSystemBus<TSessionActivity>;
     context.SystemTime = &clock;
     context.Proxy = &proxy;
     context.ExecutablePath = executable;

@@ -44,6 +44,8 @@ TDaylume::TDaylume(const TDaylumeContext& context, QObject* parent)
     FPlaces = new TPlaceFinder(FState, FQuery, context.CreateSystemLocation,
                                context.Python != nullptr ? &context.Python->GUIIO() : nullptr, this);
     connect(FPlaces, &TPlaceFinder::LookUp, this, &TDaylume::LookUpAfterStart);
+    FRoomLight = new TRoomLight(FState, context.CreateLightSensor, context.CreateSessionActivity, this);
+    connect(FRoomLight, &TRoomLight::Moved, this, &TDaylume::CatchUp);
     FPreview = new TCurvePreview(FState, this);
     connect(FPreview, &TCurvePreview::Finished, this, &TDaylume::PreviewFinished);
     if (FContext.WatchSleep) {
@@ -161,6 +163,7 @@ void TDaylume::StartSequence() {
     FCycle->CheckState(TAdjustmentCycle::TRun::Start);
     FTimer->SetEnabled(true);
     FState.Started = true;
+    FRoomLight->Begin();
 }
 
 void TDaylume::LookUpAfterStart() {
@@ -242,12 +245,6 @@ QString TDaylume::Notice() const {
     return FSysDisplay && FSysDisplay->StandInPanel() ? Translate("No backlight found: simulated panel") : QString();
 }
 
-void TDaylume::CalcSun(const QString& latitudeText, const QString& longitudeText) {
-    FQuery.CalcSun(latitudeText, longitudeText);
-    CurveReplaced();
-    DisplayInfo();
-}
-
 void TDaylume::ApplyGamma() {
     if (FSysDisplay) {
         SetColorGamma(FSysDisplay->GammaDevice(), 0xFFB96E, 22);
@@ -281,6 +278,7 @@ void TDaylume::PreviewFinished() {
 }
 
 void TDaylume::ScreenSaverChanged(bool running) {
+    FRoomLight->ScreenSaverChanged(running);
     if (running) {
         FDimming->Started();
     } else {
@@ -309,6 +307,7 @@ void TDaylume::ChangedOutside(int shown, int requested, bool battery) {
         SetBrightCurPosition(shown);
     }
     TManualOffset(FState).Learn(shown, requested);
+    FRoomLight->HandMoved();
 }
 
 void TDaylume::Sleeping() {

@@ -7,6 +7,7 @@
 #include "app/hand_controls.h"
 #include "app/modes.h"
 #include "app/place_finder.h"
+#include "app/room_light.h"
 #include "app/settings_keeper.h"
 #include "app/start_record_keeper.h"
 #include "app/taskbar_sync.h"
@@ -56,6 +57,10 @@ struct TDaylumeContext {
     std::function<std::unique_ptr<MonitorWatch>()> CreateMonitorWatch;
     // The client of the system's location service; unset: the script looks the place up.
     TPlaceFinder::TCreateSystemLocation CreateSystemLocation;
+    // The ambient light sensor and what tells whether the session is the active one; unset: none,
+    // and a session that counts as active.
+    TRoomLight::TCreateLightSensor CreateLightSensor;
+    TRoomLight::TCreateSessionActivity CreateSessionActivity;
     // The program's icons by resource name, for the window and the overlays. Unset: none.
     std::function<QIcon(const QString& name)> LoadIcon;
     // Where this run keeps the brightness it found at start while it runs (see TStartRecord);
@@ -147,7 +152,11 @@ public:
     // Reload: the full location query.
     void Reload() { QueryInfo(); }
     // The manual location as typed.
-    void CalcSun(const QString& latitudeText, const QString& longitudeText);
+    void CalcSun(const QString& latitudeText, const QString& longitudeText) {
+        FQuery.CalcSun(latitudeText, longitudeText);
+        CurveReplaced();
+        DisplayInfo();
+    }
     // "Manual Location" ticked or unticked. Ticked, every query keeps to the known coordinates;
     // unticked, the next full query (Reload, the interval, the next start) looks the location up
     // again. Neither runs a query now.
@@ -249,6 +258,7 @@ private:
     THandControls FHand;
     TLocationQuery FQuery;
     TPlaceFinder* FPlaces = nullptr;
+    TRoomLight* FRoomLight = nullptr;
     TCurvePreview* FPreview = nullptr;
     bool FDestroyed = false;
     TCloseGate* FCloseGate = nullptr;

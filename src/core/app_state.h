@@ -64,10 +64,14 @@ struct TAppState {
     std::uint8_t BatteryOption = 0;  // 0: lower limit on battery, 1: half the mains brightness
     bool HonourManual = true;        // a brightness set outside the program shifts the day's curve
     std::int32_t FadeMSecs = 1000;   // how long a slot change fades; 0 jumps
+    bool AmbientLight = true;        // the room's light, where a sensor tells it, moves the brightness
 
     // The user's difference to the day's curve: set when the brightness is changed outside the
     // program, back to 0 when the curve is replaced.
     std::int32_t ManualOffset = 0;
+    // What the room's light adds to the curve now, within the limits (see TRoomLight); 0 without a
+    // sensor.
+    std::int32_t AmbientShift = 0;
     // The day (EncodeDate) the curve was made for; -1 before the first query. A curve of an earlier
     // day is made anew for today.
     std::int64_t CurveDay = -1;

@@ -64,6 +64,7 @@ void ReadSettings(const QString& fileName, TAppState& state, const QLocale& loca
     state.HonourManual = ini.ReadBool(SectionBrightness, QStringLiteral("HonourManual"), true);
     // A fade longer than a few seconds would still run when the next slot begins.
     state.FadeMSecs = std::clamp(ini.ReadInteger(SectionBrightness, QStringLiteral("FadeMs"), 1000), 0, 10000);
+    state.AmbientLight = ini.ReadBool(SectionBrightness, QStringLiteral("AmbientLight"), true);
 
     state.Geo.lat = ReadIniCoordinate(ini, QStringLiteral("Lat"), locale);
     state.Geo.long_ = ReadIniCoordinate(ini, QStringLiteral("Long"), locale);
@@ -95,8 +96,8 @@ void WriteSettings(const QString& fileName, const TAppState& state, const QLocal
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxW"), state.WindowWidth);
     ini.WriteInteger(SectionApplication, QStringLiteral("PoxH"), state.WindowHeight);
 
-    // UsingLCDLevel, HonourManual, FadeMs and SystemLocation are hand-set options: they are read, and left in the
-    // file as the user wrote them.
+    // UsingLCDLevel, HonourManual, FadeMs, AmbientLight and SystemLocation are hand-set options: they are read, and
+    // left in the file as the user wrote them.
     ini.WriteInteger(SectionBrightness, QStringLiteral("Interval"), state.CheckInterval);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMax"), state.BrightnessMax);
     ini.WriteInteger(SectionBrightness, QStringLiteral("BrightnessMin"), state.BrightnessMin);

@@ -153,7 +153,12 @@ int TAdjustmentCycle::MatchingSlot(TRun run, std::int64_t dateMs, std::int64_t n
 }
 
 std::uint8_t TAdjustmentCycle::Shifted(int value) const {
-    return TManualOffset(FState).Apply(value);
+    // The room's light moves the curve within the limits; the user's difference comes on top.
+    const int lit = FState.AmbientShift == 0
+                        ? value
+                        : std::clamp(value + FState.AmbientShift, int{FState.BrightnessMin},
+                                     std::max(int{FState.BrightnessMin}, int{FState.BrightnessMax}));
+    return TManualOffset(FState).Apply(lit);
 }
 
 void TAdjustmentCycle::HoldMinimum() {
@@ -174,10 +179,10 @@ void TAdjustmentCycle::BatteryStep() {
             FPanel.SetDCBrightness(Shifted(FState.BrightnessMin));
             break;
         case 1: {
-            // Half the curve's mains value, then the user's difference: the mains value read back
-            // already carries that difference once.
+            // Half the curve's mains value, then the user's difference and the room's light: the
+            // mains value read back already carries them once.
             const int ac = FPanel.ACBrightness();
-            const int offset = TManualOffset(FState).Offset();
+            const int offset = TManualOffset(FState).Offset() + FState.AmbientShift;
             const int curve = offset == 0 ? ac : std::clamp(ac - offset, 0, 100);
             FPanel.SetDCBrightness(Shifted(curve / 2));
             break;

@@ -31,8 +31,10 @@ public:
 // the first run of a new day it asks for that day's curve, so that the curve follows the sun of
 // every day and not the day of the last full query.
 //
-// With the state's HonourManual, each value it applies is shifted by the state's ManualOffset (the
-// user's difference to the curve), within 0..100.
+// Each value it applies to the panel is first moved by the state's AmbientShift (the room's light),
+// within the lower and the upper limit, and then, with the state's HonourManual, shifted by its
+// ManualOffset (the user's difference to the curve), within 0..100. The followers get the curve's
+// own value.
 class TAdjustmentCycle {
 public:
     // Which slot a run applies.

@@ -370,6 +370,46 @@ TEST_F(AdjustmentCycle, ManualOffsetShiftsWhatTheCycleApplies) {
     }
 }
 
+// The room's light moves what the curve asks for within the limits, the lower limit at night too;
+// the user's difference comes on top of that, and the battery's half is taken from the curve alone.
+TEST_F(AdjustmentCycle, TheRoomsLightMovesTheCurveWithinTheLimits) {
+    struct Case {
+        int shift;
+        int offset;
+        QDateTime now;
+        int battery;  // -1: on mains, else the battery option
+        std::vector<int> acWrites;
+        std::vector<int> dcWrites;
+    };
+    const int slot = Value(SlotAt(10, 5));  // 73
+    const Case cases[] = {
+        {6, 0, At(10, 5), -1, {slot + 6}, {}},
+        {-20, 0, At(10, 5), -1, {slot - 20}, {}},
+        {30, 0, At(10, 5), -1, {85}, {}},
+        {30, 10, At(10, 5), -1, {95}, {}},
+        {-30, 0, At(21, 0), -1, {15}, {}},
+        {12, 0, At(21, 0), -1, {27}, {}},
+        {12, 0, At(12, 1), 0, {}, {27}},
+        // The panel shows 60 = curve 48 + 12: half of 48, then the light's 12.
+        {12, 0, At(12, 1), 1, {}, {24 + 12}},
+    };
+    state.BrightnessMax = 85;
+    state.HonourManual = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now.toString().toStdString() << " shift " << c.shift);
+        display.writes.clear();
+        display.ac = 60;
+        display.battery = c.battery >= 0;
+        state.BatteryOption = static_cast<std::uint8_t>(std::max(0, c.battery));
+        state.AmbientShift = c.shift;
+        state.ManualOffset = c.offset;
+        clock.Set(c.now);
+        cycle.CheckState(false);
+        EXPECT_EQ(AcWrites(), c.acWrites);
+        EXPECT_EQ(DcWrites(), c.dcWrites);
+    }
+}
+
 // The monitors beside the panel get what the curve asks for before the panel's own difference to
 // it (the user's hand on the panel), a slot's value or the lower limit outside the day; the battery
 // value is the panel's alone.

@@ -1,8 +1,10 @@
-// End-to-end runs of the real program with the system's location service as a stand-in on a system
-// bus of the test's own: the place it tells makes the curve, and no lookup runs; refused, it leaves
-// the place to the location script.
+// End-to-end runs of the real program with the system's services as stand-ins on a system bus of
+// the test's own: the place the location service tells makes the curve, and no lookup runs; refused,
+// it leaves the place to the location script. The room's light from the sensor service moves the
+// panel.
 #include "e2e/program_run.h"
 #include "fakes/fake_geoclue.h"
+#include "fakes/fake_sensor_proxy.h"
 #include "fakes/private_bus.h"
 
 #include <QCoreApplication>
@@ -29,10 +31,13 @@ def QueryInfo(ip=None, lat=0.0, long=0.0, **kwargs):
     __main__.UpdateCurve([37] * 12)
 )";
 
-class LocationServiceRunTest : public ProgramRunTest {
+class SystemServicesRunTest : public ProgramRunTest {
 protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         if (!FBus.Installed()) {
             GTEST_SKIP() << qPrintable(FBus.Why());
         }
@@ -45,6 +50,7 @@ protected:
 
     void Start(QProcess& process) {
         ASSERT_TRUE(service.Serve(FConnection));
+        ASSERT_TRUE(sensor.Serve(FConnection));
         QProcessEnvironment environment = Environment();
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), FBus.Address());
         ProgramRunTest::Start(process, environment);
@@ -70,6 +76,7 @@ protected:
     }
 
     FakeGeoClue service;
+    FakeSensorProxy sensor;
 
 private:
     PrivateBus FBus;
@@ -78,7 +85,7 @@ private:
 
 // A first run: no place is known, and the service's place makes the first curve. The script is asked
 // only with those coordinates, never to look the place up; the location does not become manual.
-TEST_F(LocationServiceRunTest, TheServicesPlaceMakesTheCurveWithoutALookup) {
+TEST_F(SystemServicesRunTest, TheServicesPlaceMakesTheCurveWithoutALookup) {
     service.PlaceOnStart = FakeGeoClue::Place(50.94, 6.96, 25000);
     QProcess process;
     Start(process);
@@ -97,7 +104,7 @@ TEST_F(LocationServiceRunTest, TheServicesPlaceMakesTheCurveWithoutALookup) {
 }
 
 // Location services switched off: one line says so, and the script looks the place up.
-TEST_F(LocationServiceRunTest, ARefusalLeavesThePlaceToTheScript) {
+TEST_F(SystemServicesRunTest, ARefusalLeavesThePlaceToTheScript) {
     service.RefuseStart = FakeGeoClue::TRefusal{QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                                 QStringLiteral("Geolocation disabled for UID 1000")};
     QProcess process;
@@ -112,7 +119,7 @@ TEST_F(LocationServiceRunTest, ARefusalLeavesThePlaceToTheScript) {
 }
 
 // Switched off in the settings, the service is not asked at all.
-TEST_F(LocationServiceRunTest, SwitchedOffTheServiceIsNotAsked) {
+TEST_F(SystemServicesRunTest, SwitchedOffTheServiceIsNotAsked) {
     ASSERT_TRUE(QDir().mkpath(Path("settings")));
     WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nSystemLocation=0\n");
     QProcess process;
@@ -122,6 +129,28 @@ TEST_F(LocationServiceRunTest, SwitchedOffTheServiceIsNotAsked) {
     EXPECT_EQ(StopServing(process), 0) << qPrintable(Log());
     EXPECT_TRUE(service.Calls().isEmpty()) << qPrintable(service.Calls().join(u'\n'));
     EXPECT_EQ(ReadAll(Path("queries")), "None 0.00 0.00\n");
+}
+
+// A room ten times brighter than the light of no shift raises the panel by 15 points, within the
+// upper limit; a dark one lowers it to the lower limit. The end puts back what the panel had.
+TEST_F(SystemServicesRunTest, TheRoomsLightMovesThePanel) {
+    ASSERT_TRUE(QDir().mkpath(Path("settings")));
+    WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nSystemLocation=0\n");
+    sensor.SetLevel(200);
+    QProcess process;
+    Start(process);
+    ASSERT_TRUE(Serving(process, [this] { return Panel() == PanelOnCurve; }))
+        << Panel().constData() << qPrintable(Log());
+    ASSERT_TRUE(Serving(process, [this] { return sensor.Claimed(); })) << qPrintable(Log());
+    sensor.SetLevel(2000);
+    EXPECT_TRUE(Serving(process, [this] { return Panel() == "ac=52\ndc=41\n"; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_TRUE(Log().contains(QStringLiteral("the room's light moves the brightness by +15%"))) << qPrintable(Log());
+    sensor.SetLevel(0.5);
+    EXPECT_TRUE(Serving(process, [this] { return Panel() == "ac=15\ndc=41\n"; }))
+        << Panel().constData() << qPrintable(Log());
+    EXPECT_EQ(StopServing(process), 0) << qPrintable(Log());
+    EXPECT_EQ(Panel(), PanelAtStart);
 }
 
 }  // namespace
