@@ -5,9 +5,9 @@
 //   build/benchmarks/daylume_room_light_run [jumpy|step|steady|all]
 //
 // - jumpy: 300 lux while the program settles, then a sensor that jumps between 0.03 and 1000 lux
-//   twice a second for a minute: the writes and the changes (one change is one fade, writes less
-//   than FadeMs + 300 ms apart) in that minute, and how many changes went back the way the one
-//   before came.
+//   twice a second for three minutes: the writes and the changes (one change is one fade, writes
+//   less than FadeMs + 300 ms apart) in the first minute and in all three, when they began, and how
+//   many went back the way the one before came.
 // - step: 50 lux while the program settles, then 5000 lux: how long until the panel showed the
 //   value it then kept for 15 s.
 // - steady: 300 lux, and the same run with AmbientLight=0: CPU time and wake-ups of the program
@@ -246,16 +246,29 @@ void Jumpy(FakeSensorProxy& sensor, const QString& address) {
         dark = !dark;
     });
     jumps.start(500);
-    Spin(60000);
+    Spin(180000);
     jumps.stop();
-    const qint64 to = run.Now();
-    const TChanges changes = Changes(run.Writes(), from, to, LastBefore(run.Writes(), from, 62), 1300);
-    std::printf("jumpy 0.03/1000 lux every 500 ms for 60 s: %d writes, %zu changes, %d reversals; targets:",
-                changes.Writes, changes.Targets.size(), changes.Reversals);
-    for (const int target : changes.Targets) {
-        std::printf(" %d", target);
+    const int before = LastBefore(run.Writes(), from, 62);
+    for (const qint64 minutes : {1, 3}) {
+        const TChanges changes = Changes(run.Writes(), from, from + minutes * 60000, before, 1300);
+        std::printf(
+            "jumpy 0.03/1000 lux every 500 ms, first %lld min: panel at %d%% before, %d writes, %zu changes, "
+            "%d reversals; changes (s:value):",
+            static_cast<long long>(minutes), before, changes.Writes, changes.Targets.size(), changes.Reversals);
+        std::optional<qint64> last;
+        for (const TWrite& write : run.Writes()) {
+            if (write.Ms >= from && write.Ms <= from + minutes * 60000 && (!last || write.Ms - *last > 1300)) {
+                std::printf(" %.1f", (write.Ms - from) / 1000.0);
+            }
+            if (write.Ms >= from) {
+                last = write.Ms;
+            }
+        }
+        for (const int target : changes.Targets) {
+            std::printf(" >%d", target);
+        }
+        std::printf("\n");
     }
-    std::printf("\n");
 }
 
 void Step(FakeSensorProxy& sensor, const QString& address) {

@@ -16,22 +16,11 @@ TPlaceFinder::~TPlaceFinder() = default;
 
 TPlaceFinder::TFirst TPlaceFinder::Begin(int fadeMSecs) {
     FFadeOver.setRemainingTime(fadeMSecs);
-    if (!FSystem && FCreateSystem && FState.SystemLocation && !FState.ManualLocation) {
-        FSystem = FCreateSystem();
-        if (!FSystem) {
-            Say(QStringLiteral("there is no system bus"));
-        } else {
-            connect(FSystem.get(), &TSystemLocation::Fix, this,
-                    [this](double latitude, double longitude, double) { Found(latitude, longitude); });
-            connect(FSystem.get(), &TSystemLocation::Unavailable, this, &TPlaceFinder::Unavailable);
-        }
-    }
     const bool known = FState.Geo.lat != 0.0f || FState.Geo.long_ != 0.0f;
     if (FState.ManualLocation) {
         return TFirst::Full;
     }
-    if (FSystem) {
-        Ask();
+    if (Ask()) {
         return known ? TFirst::Local : TFirst::Nothing;
     }
     if (!known) {
@@ -50,22 +39,36 @@ bool TPlaceFinder::AwaitsPlace() const {
 }
 
 void TPlaceFinder::ManualChanged(bool manual) {
-    if (!FSystem) {
-        return;
-    }
     if (manual) {
-        FSystem->Stop();
+        if (FSystem) {
+            FSystem->Stop();
+        }
         FQuery.SetSystemPlace({});
     } else if (FState.Started) {
         Ask();
     }
 }
 
-void TPlaceFinder::Ask() {
+bool TPlaceFinder::Ask() {
+    if (!FSystem && FCreateSystem && FState.SystemLocation && !FTriedClient) {
+        FTriedClient = true;
+        FSystem = FCreateSystem();
+        if (!FSystem) {
+            Say(QStringLiteral("there is no system bus"));
+            return false;
+        }
+        connect(FSystem.get(), &TSystemLocation::Fix, this,
+                [this](double latitude, double longitude, double) { Found(latitude, longitude); });
+        connect(FSystem.get(), &TSystemLocation::Unavailable, this, &TPlaceFinder::Unavailable);
+    }
+    if (!FSystem) {
+        return false;
+    }
     if (!FSystem->Running()) {
         FQuery.SetSystemPlace({TSystemPlace::TKind::Coming});
         FSystem->Start();
     }
+    return true;
 }
 
 void TPlaceFinder::Found(double latitude, double longitude) {

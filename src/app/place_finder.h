@@ -42,9 +42,9 @@ public:
                  QObject* parent = nullptr);
     ~TPlaceFinder() override;
 
-    // The start sequence begins: makes the service's client unless the settings switch it off
-    // (state.SystemLocation), asks it, and tells what to run first. LookUp follows later when the
-    // full query is due.
+    // The start sequence begins: unless a place is typed in or the settings switch it off
+    // (state.SystemLocation), makes the service's client and asks it; tells what to run first.
+    // LookUp follows later when the full query is due.
     TFirst Begin(int fadeMSecs);
     // "Manual Location" ticked: the service is not asked any more (the typed place holds, and the
     // service need not know where the machine is); unticked after the start: it is asked again.
@@ -57,7 +57,9 @@ Q_SIGNALS:
     void LookUp();
 
 private:
-    void Ask();
+    // Makes the service's client when it is to be asked and has not been made, and starts it; false
+    // when there is none.
+    bool Ask();
     void LookUpSoon();
     // One line in the console and the log: why the script looks the place up.
     void Say(const QString& why);
@@ -68,6 +70,7 @@ private:
     TLocationQuery& FQuery;
     TCreateSystemLocation FCreateSystem;
     std::unique_ptr<TSystemLocation> FSystem;
+    bool FTriedClient = false;
     TConsoleIO* FConsole;
     QDeadlineTimer FFadeOver;  // when the fade to the first brightness is over
 };

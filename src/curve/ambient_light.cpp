@@ -91,7 +91,8 @@ TAmbientStep TAmbientLight::Reading(double value, bool vendorUnits, std::int64_t
     Advance(now);
     if (!FSamples.empty()) {
         Jump(*level, now);
-        // The band only ever changes here, where a reading begins; the mean may be within it now.
+        // The band changes where a reading begins (and where a jump grows old); the mean may be
+        // within it now.
         if (FSettled && std::abs(Mean(static_cast<double>(now)) - FLevel) <= FBand) {
             FLastInBand = static_cast<double>(now);
         }
@@ -105,6 +106,10 @@ TAmbientStep TAmbientLight::Settle(std::int64_t nowMs) {
     const int before = FShift;
     const std::int64_t now = Now(nowMs);
     Advance(now);
+    UpdateScatter(now);
+    if (FSettled && std::abs(Mean(static_cast<double>(now)) - FLevel) <= FBand) {
+        FLastInBand = static_cast<double>(now);
+    }
     Decide(now);
     return {FShift != before, NextDue(now)};
 }
@@ -221,8 +226,14 @@ void TAmbientLight::Advance(std::int64_t nowMs) {
 void TAmbientLight::Jump(double level, std::int64_t nowMs) {
     FJumps[FJumpCount % FJumps.size()] = {nowMs, std::abs(level - FSamples.back().Level)};
     ++FJumpCount;
+    UpdateScatter(nowMs);
+}
+
+void TAmbientLight::UpdateScatter(std::int64_t nowMs) {
     // Only the jumps of the last while count: a sensor that reports only on change may send a
-    // handful of readings an hour, and the steps of an evening's lights are no scatter.
+    // handful of readings an hour, and the steps of an evening's lights are no scatter. So they age
+    // also while no reading comes: a sensor that jumped about and then fell still (and, reporting
+    // only on change, says nothing more) is believed again once its jumps are old.
     std::array<double, 16> sizes{};
     std::size_t n = 0;
     for (std::size_t i = 0; i < std::min(FJumpCount, FJumps.size()); ++i) {
@@ -241,6 +252,21 @@ void TAmbientLight::Jump(double level, std::int64_t nowMs) {
     // Two independent readings of scatter s lie s * sqrt(2) apart (root mean square).
     FScatter = kept > 0 ? std::sqrt(squares / static_cast<double>(kept) / 2.0) : 0.0;
     UpdateBand();
+}
+
+std::optional<std::int64_t> TAmbientLight::NextAgeing(std::int64_t nowMs) const {
+    // While a scatter is counted, the band narrows when the oldest jump counted grows too old.
+    if (FScatter == 0.0) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> next;
+    for (std::size_t i = 0; i < std::min(FJumpCount, FJumps.size()); ++i) {
+        const std::int64_t old = FJumps[i].T + FTuning.LongestWindowMs + 1;
+        if (old > nowMs && (!next || old < *next)) {
+            next = old;
+        }
+    }
+    return next;
 }
 
 void TAmbientLight::UpdateBand() {
@@ -350,6 +376,15 @@ double TAmbientLight::Reference() const {
 }
 
 std::optional<std::int64_t> TAmbientLight::NextDue(std::int64_t nowMs) const {
+    const std::optional<std::int64_t> due = NextChange(nowMs);
+    const std::optional<std::int64_t> ageing = FSettled ? NextAgeing(nowMs) : std::nullopt;
+    if (due && ageing) {
+        return std::min(*due, *ageing);
+    }
+    return due ? due : ageing;
+}
+
+std::optional<std::int64_t> TAmbientLight::NextChange(std::int64_t nowMs) const {
     if (FSamples.empty()) {
         return std::nullopt;
     }

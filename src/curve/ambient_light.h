@@ -121,6 +121,12 @@ private:
     std::int64_t Now(std::int64_t nowMs) const;
     // Keeps the jump from the last reading to one at level at nowMs, and the scatter and band it gives.
     void Jump(double level, std::int64_t nowMs);
+    // The scatter and the band from the jumps that are recent enough at nowMs.
+    void UpdateScatter(std::int64_t nowMs);
+    // When the next jump counted in the scatter grows too old, if any is counted.
+    std::optional<std::int64_t> NextAgeing(std::int64_t nowMs) const;
+    // When the shift could change, by the readings so far and the band as it is now.
+    std::optional<std::int64_t> NextChange(std::int64_t nowMs) const;
     // The band's half width for the scatter and the window now.
     void UpdateBand();
     // Adds a reading at nowMs, folded into the one before where they come faster than the mean needs.

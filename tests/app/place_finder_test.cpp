@@ -223,4 +223,21 @@ TEST_F(PlaceFinderTest, TheTypedPlaceStopsTheClientAndItsEndAsksAgain) {
     EXPECT_EQ(service.Calls().count(QStringLiteral("Start")), 2) << qPrintable(service.Calls().join(u'\n'));
 }
 
+// A start with a typed place asks nothing; unticking "Manual Location" later asks the service then.
+TEST_F(PlaceFinderTest, APlaceTypedInAtStartAsksTheServiceOnceItIsGivenUp) {
+    service.PlaceOnStart = FakeGeoClue::Place(48.85, 2.35, 5000);
+    Serve();
+    Known(52.52f, 13.40f);
+    state.ManualLocation = true;
+    const auto finder = Finder();
+    EXPECT_EQ(finder->Begin(0), TFirst::Full);
+    state.Started = true;
+    EXPECT_EQ(made, 0);
+    state.ManualLocation = false;
+    finder->ManualChanged(false);
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(WaitForLookUps(1));
+    EXPECT_EQ(query.SystemPlace().Kind, TKind::Found);
+}
+
 }  // namespace

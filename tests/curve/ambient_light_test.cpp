@@ -219,6 +219,25 @@ TEST(AmbientLight, SensorJumpingAtRandomDoesNotGoToAndFro) {
     EXPECT_EQ(Reversals(c.changes), 0);
 }
 
+// A sensor that jumped about and then falls still, reporting only on change (one reading and then
+// silence), is believed again once its jumps are a minute old: the band it widened narrows while no
+// reading comes, and the light it shows now is followed.
+TEST(AmbientLight, ASensorThatFallsStillAfterJumpingIsFollowedOnceItsJumpsAreOld) {
+    TCaller c;
+    c.ReadEvery(300.0, 0, 10'000);
+    for (std::int64_t t = 10'000; t < 70'000; t += 500) {
+        c.Read((t / 500) % 2 == 0 ? 0.03 : 1000.0, t);
+    }
+    const std::size_t before = c.changes.size();
+    c.Read(5000.0, 70'000);
+    c.WaitUntil(200'000);
+    ASSERT_GT(c.changes.size(), before);
+    EXPECT_EQ(c.changes.back().Shift, ShiftAt(5000.0));
+    EXPECT_LE(c.changes.back().T, 70'000 + 70'000);
+    EXPECT_EQ(Reversals(c.changes), 0);
+    EXPECT_FALSE(c.due.has_value());
+}
+
 TEST(AmbientLight, NoisyRoomFollowsOnlyTheCloud) {
     // 300 lux within 10 % either way, twice a second; from 4:00 a cloud takes it to 100 lux for a
     // minute and a half.
