@@ -7,7 +7,8 @@
 // - jumpy: 300 lux while the program settles, then a sensor that jumps between 0.03 and 1000 lux
 //   twice a second for three minutes: the writes and the changes (one change is one fade, writes
 //   less than FadeMs + 300 ms apart) in the first minute and in all three, when they began, and how
-//   many went back the way the one before came.
+//   many went back the way the one before came; then a steady 5000 lux, told once (a sensor that
+//   reports only on change), and how long until the panel followed it.
 // - step: 50 lux while the program settles, then 5000 lux: how long until the panel showed the
 //   value it then kept for 15 s.
 // - steady: 300 lux, and the same run with AmbientLight=0: CPU time and wake-ups of the program
@@ -248,6 +249,10 @@ void Jumpy(FakeSensorProxy& sensor, const QString& address) {
     jumps.start(500);
     Spin(180000);
     jumps.stop();
+    // The jumping ends on a steady 5000 lux, told once, as a sensor that reports only on change.
+    const qint64 still = run.Now();
+    sensor.SetLevel(5000);
+    Spin(90000);
     const int before = LastBefore(run.Writes(), from, 62);
     for (const qint64 minutes : {1, 3}) {
         const TChanges changes = Changes(run.Writes(), from, from + minutes * 60000, before, 1300);
@@ -269,6 +274,16 @@ void Jumpy(FakeSensorProxy& sensor, const QString& address) {
         }
         std::printf("\n");
     }
+    const std::vector<TWrite>& writes = run.Writes();
+    const int final = writes.empty() ? before : writes.back().Value;
+    for (const TWrite& write : writes) {
+        if (write.Ms >= still && write.Value == final) {
+            std::printf("then a steady 5000 lux, told once: the panel went to %d%% after %.1f s\n", final,
+                        (write.Ms - still) / 1000.0);
+            return;
+        }
+    }
+    std::printf("then a steady 5000 lux, told once: the panel stayed at %d%% for 90 s\n", final);
 }
 
 void Step(FakeSensorProxy& sensor, const QString& address) {
