@@ -76,6 +76,8 @@ TEST_F(RoomLightTest, TheRoomsLightMovesTheShift) {
     sensor.SetLevel(200);
     Begin();
     ASSERT_TRUE(WaitForClaimed(true));
+    // The reading after the claim, and the first settling a moment after it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sensor.Reads() >= 2; }, WaitMs));
     QTest::qWait(300);
     EXPECT_EQ(state.AmbientShift, 0);
     EXPECT_EQ(moved->size(), 0);

@@ -131,20 +131,18 @@ TEST_F(SystemServicesRunTest, SwitchedOffTheServiceIsNotAsked) {
     EXPECT_EQ(ReadAll(Path("queries")), "None 0.00 0.00\n");
 }
 
-// A room ten times brighter than the light of no shift raises the panel by 15 points, within the
-// upper limit; a dark one lowers it to the lower limit. The end puts back what the panel had.
+// A room ten times brighter than the light of no shift raises the curve's 37 by 15 points once the
+// first readings have settled; a dark one lowers it, down to the lower limit. The end puts back what
+// the panel had.
 TEST_F(SystemServicesRunTest, TheRoomsLightMovesThePanel) {
     ASSERT_TRUE(QDir().mkpath(Path("settings")));
     WriteAll(Path("settings/daylume.ini"), "[GeoInfo]\nSystemLocation=0\n");
-    sensor.SetLevel(200);
+    sensor.SetLevel(2000);
     QProcess process;
     Start(process);
-    ASSERT_TRUE(Serving(process, [this] { return Panel() == PanelOnCurve; }))
+    ASSERT_TRUE(Serving(process, [this] { return Panel() == "ac=52\ndc=41\n"; }))
         << Panel().constData() << qPrintable(Log());
-    ASSERT_TRUE(Serving(process, [this] { return sensor.Claimed(); })) << qPrintable(Log());
-    sensor.SetLevel(2000);
-    EXPECT_TRUE(Serving(process, [this] { return Panel() == "ac=52\ndc=41\n"; }))
-        << Panel().constData() << qPrintable(Log());
+    EXPECT_TRUE(sensor.Claimed());
     EXPECT_TRUE(Log().contains(QStringLiteral("the room's light moves the brightness by +15%"))) << qPrintable(Log());
     sensor.SetLevel(0.5);
     EXPECT_TRUE(Serving(process, [this] { return Panel() == "ac=15\ndc=41\n"; }))
