@@ -14,8 +14,9 @@
 // - steady: 300 lux, and the same run with AmbientLight=0: CPU time and wake-ups of the program
 //   over a minute once it has settled (schedstat and context switches of all its threads).
 //
-// The curve holds 37 in every slot (the stand-in script of the end-to-end tests), limits 15 and
-// 85, fades of a second. One run, one figure each; nothing is timed against a goal here.
+// The curve holds 37 in every slot (the stand-in script of the end-to-end tests, with their clock
+// at about noon), limits 15 and 85, fades of a second. One run, one figure each; nothing is timed against a goal here.
+#include "e2e/program_run.h"
 #include "fakes/fake_sensor_proxy.h"
 #include "fakes/private_bus.h"
 
@@ -42,16 +43,6 @@
 
 namespace {
 
-constexpr char Script[] = R"(import datetime, __main__
-def QueryInfo(**kwargs):
-    now = datetime.datetime.now().replace(second=0, microsecond=0)
-    rise = now - datetime.timedelta(minutes=kwargs["interval"])
-    sets = now + datetime.timedelta(hours=2)
-    row = (now.date().isoformat(), rise.strftime("%H:%M:%S.%f"), sets.strftime("%H:%M:%S.%f"))
-    __main__.UpdateData(48.5, 9.25, "Testville", [str(row)])
-    __main__.UpdateCurve([37] * 12)
-)";
-
 struct TWrite {
     qint64 Ms;
     int Value;
@@ -63,12 +54,6 @@ void Spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ::usleep(2000);
     }
-}
-
-// A fixed time zone (POSIX form, west positive) in which it is about noon now.
-QString NoonTimeZone() {
-    const int east = 12 - QDateTime::currentDateTimeUtc().time().hour();
-    return QStringLiteral("DLT%1").arg(-east);
 }
 
 // CPU nanoseconds and context switches of all the process's threads.

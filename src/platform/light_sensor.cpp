@@ -1,6 +1,7 @@
 #include "platform/light_sensor.h"
 
 #include "dbus_properties_proxy.h"
+#include "platform/dbus_answer.h"
 #include "platform/light_log.h"
 #include "sensor_service_proxy.h"
 
@@ -100,14 +101,7 @@ void TLightSensor::Release() {
 }
 
 void TLightSensor::Await(const QDBusPendingCall& call, std::function<void(QDBusPendingCallWatcher&)> then) {
-    auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, service = FService, then = std::move(then)](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                if (service == FService) {
-                    then(*answer);
-                }
-            });
+    AwaitAnswer(this, call, FService, std::move(then));
 }
 
 void TLightSensor::OwnerFound(QDBusPendingCallWatcher& answer) {

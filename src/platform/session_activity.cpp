@@ -1,6 +1,7 @@
 #include "platform/session_activity.h"
 
 #include "dbus_properties_proxy.h"
+#include "platform/dbus_answer.h"
 #include "platform/session_log.h"
 
 #include <QCoreApplication>
@@ -61,14 +62,7 @@ TSessionActivity::~TSessionActivity() {
 }
 
 void TSessionActivity::Await(const QDBusPendingCall& call, std::function<void(QDBusPendingCallWatcher&)> then) {
-    auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt = FAttempt, then = std::move(then)](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                if (attempt == FAttempt) {
-                    then(*answer);
-                }
-            });
+    AwaitAnswer(this, call, FAttempt, std::move(then));
 }
 
 void TSessionActivity::OwnerChanged(const QString& owner) {

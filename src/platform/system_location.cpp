@@ -4,6 +4,7 @@
 #include "geoclue_client_proxy.h"
 #include "geoclue_location_proxy.h"
 #include "geoclue_manager_proxy.h"
+#include "platform/dbus_answer.h"
 #include "platform/location_log.h"
 
 #include <QDBusError>
@@ -142,15 +143,7 @@ void TSystemLocation::Stop() {
 
 QDBusPendingCallWatcher* TSystemLocation::Await(const QDBusPendingCall& call,
                                                 std::function<void(QDBusPendingCallWatcher&)> then) {
-    auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt = FAttempt, then = std::move(then)](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                if (attempt == FAttempt) {
-                    then(*answer);
-                }
-            });
-    return watcher;
+    return AwaitAnswer(this, call, FAttempt, std::move(then));
 }
 
 void TSystemLocation::ClientGiven(QDBusPendingCallWatcher& answer) {
