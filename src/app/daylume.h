@@ -158,8 +158,8 @@ public:
         DisplayInfo();
     }
     // "Manual Location" ticked or unticked. Ticked, every query keeps to the known coordinates;
-    // unticked, the next full query (Reload, the interval, the next start) looks the location up
-    // again. Neither runs a query now.
+    // unticked, the system's location service is asked again, and the next full query (Reload, the
+    // interval, the next start) takes its place or looks the location up. Neither runs a query now.
     void SetManualLocation(bool on) {
         FState.ManualLocation = on;
         FSettings.Changed();
