@@ -2,6 +2,8 @@
 
 #include "display/change_notifier.h"
 
+#include <QString>
+
 // Whether the screen saver (or the screen locker standing in for it) is running.
 class ScreenSaverProbe : public ChangeNotifier {
 public:
@@ -17,6 +19,15 @@ public:
     // extension). A probe that cannot is passed over for the next one in line. Called as often
     // as Running(), under the same rules; most probes always can.
     virtual bool Available() const { return true; }
+
+    // Whether Available() is this probe's word for now; false while it is still finding out (a
+    // question to the bus about its service not yet answered), when a later Available() may differ
+    // without anything having changed. Most probes know at once.
+    virtual bool Settled() const { return true; }
+
+    // What tells the state through this probe, as the log names it ("the session's screen-saver
+    // service org.freedesktop.ScreenSaver tells it"). Only asked when the probe in use changes.
+    virtual QString Describe() const = 0;
 };
 
 // No way to tell: the screen saver never counts as running. Last in line, it always answers.
@@ -24,4 +35,7 @@ class TUnavailableScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return false; }
     bool NotifiesChanges() const override { return true; }  // nothing ever changes
+    QString Describe() const override {
+        return QStringLiteral("nothing tells it, so the panel is never dimmed for it");
+    }
 };

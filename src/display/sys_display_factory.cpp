@@ -7,6 +7,7 @@
 #endif
 #include "display/display_log.h"
 #include "display/gamma_ramp.h"
+#include "display/screen_saver_chain.h"
 #include "display/screen_saver_probe.h"
 #include "display/simulated/simulated_lcd_device.h"
 #include "display/simulated/simulated_monitor_link.h"
@@ -223,34 +224,6 @@ const TBackendEntry<LcdDevice> PanelBackends[] = {
 
 // ---------------------------------------------------------------------------------------------
 // The screen saver
-
-// Every probe this machine has, asked in table order on each poll: the first that can tell gives
-// the state. Probes come and go while the program runs (a screen saver that starts after login).
-class TScreenSaverChain final : public ScreenSaverProbe {
-public:
-    explicit TScreenSaverChain(std::vector<std::unique_ptr<ScreenSaverProbe>> probes) : FProbes(std::move(probes)) {
-        for (const std::unique_ptr<ScreenSaverProbe>& probe : FProbes) {
-            probe->SetChangeHandler([this] { NotifyChange(); });
-        }
-    }
-
-    bool Running() override {
-        for (const std::unique_ptr<ScreenSaverProbe>& probe : FProbes) {
-            if (probe->Available()) {
-                return probe->Running();
-            }
-        }
-        return false;
-    }
-
-    bool NotifiesChanges() const override {
-        return std::all_of(FProbes.begin(), FProbes.end(),
-                           [](const std::unique_ptr<ScreenSaverProbe>& probe) { return probe->NotifiesChanges(); });
-    }
-
-private:
-    std::vector<std::unique_ptr<ScreenSaverProbe>> FProbes;
-};
 
 std::unique_ptr<ScreenSaverProbe> CreateSessionBusProbe(TBackendSetup&) {
     return std::make_unique<TDBusScreenSaverProbe>(QDBusConnection::sessionBus());

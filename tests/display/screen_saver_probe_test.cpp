@@ -91,6 +91,9 @@ struct TServiceName {
 const TServiceName Freedesktop{"Freedesktop", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                "org.freedesktop.ScreenSaver"};
 const TServiceName Gnome{"Gnome", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"};
+// GNOME's shell itself, under the name it keeps for its lock screen.
+const TServiceName GnomeShell{"GnomeShell", "org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
+                              "org.gnome.ScreenSaver"};
 
 // A session bus of the test's own: one connection for the probe, one for the screen saver.
 class DBusScreenSaverProbeTest : public PrivateBusTest {
@@ -159,7 +162,8 @@ TEST_P(DBusScreenSaverServiceTest, AsksOnceThenFollowsTheSignal) {
     EXPECT_EQ(saver.Calls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(DBusScreenSaverServices, DBusScreenSaverServiceTest, ::testing::Values(Freedesktop, Gnome),
+INSTANTIATE_TEST_SUITE_P(DBusScreenSaverServices, DBusScreenSaverServiceTest,
+                         ::testing::Values(Freedesktop, Gnome, GnomeShell),
                          [](const ::testing::TestParamInfo<TServiceName>& info) { return info.param.Label; });
 
 TEST_F(DBusScreenSaverProbeTest, NotSupportedMeansNotRunning) {
@@ -188,6 +192,8 @@ TEST_F(DBusScreenSaverProbeTest, AnAbsentServiceIsLoggedOnce) {
     SettleWithBus();
     EXPECT_EQ(log.Count(QStringLiteral("\"org.freedesktop.ScreenSaver\" is not there")), 1) << qPrintable(log.All());
     EXPECT_EQ(log.Count(QStringLiteral("\"org.gnome.ScreenSaver\" is not there")), 1) << qPrintable(log.All());
+    EXPECT_EQ(log.Count(QStringLiteral("\"org.gnome.Shell.ScreenShield\" is not there")), 1) << qPrintable(log.All());
+    EXPECT_TRUE(probe.Settled());
 }
 
 TEST_F(DBusScreenSaverProbeTest, FollowsTheServiceComingAndGoing) {

@@ -105,10 +105,16 @@ class FakeScreenSaverProbe final : public ScreenSaverProbe {
 public:
     bool Running() override { return running; }
     bool NotifiesChanges() const override { return notifies; }
+    bool Available() const override { return available; }
+    bool Settled() const override { return settled; }
+    QString Describe() const override { return name; }
     void Tell() const { NotifyChange(); }
 
     bool running = false;
     bool notifies = false;
+    bool available = true;
+    bool settled = true;
+    QString name = QStringLiteral("the test's probe tells it");
 };
 
 class FakeGammaRamp final : public GammaRamp {
@@ -182,6 +188,8 @@ public:
     bool NotifiesChanges() const override { return FTarget.NotifiesChanges(); }
     bool Running() override { return FTarget.Running(); }
     bool Available() const override { return FTarget.Available(); }
+    bool Settled() const override { return FTarget.Settled(); }
+    QString Describe() const override { return FTarget.Describe(); }
 
 private:
     ScreenSaverProbe& FTarget;

@@ -8,6 +8,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,10 +32,16 @@ TDBusScreenSaverProbe::TDBusScreenSaverProbe(const QDBusConnection& sessionBus, 
       FBus(sessionBus),
       FServices{{{QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
                   QStringLiteral("org.freedesktop.ScreenSaver")},
+                 // GNOME's shell exports its lock screen's object under this name of its own; the
+                 // well-known org.gnome.ScreenSaver is a separate relay that only a call by that
+                 // name starts. Asking the shell directly needs nobody to have started the relay.
+                 {QStringLiteral("org.gnome.Shell.ScreenShield"), QStringLiteral("/org/gnome/ScreenSaver"),
+                  QStringLiteral("org.gnome.ScreenSaver")},
                  {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver"),
                   QStringLiteral("org.gnome.ScreenSaver")}}} {
     if (!FBus.isConnected()) {
         qCInfo(lcDisplay) << "Screen saver: no session bus -" << FBus.lastError().message();
+        FNoBus = true;
         return;
     }
 
@@ -50,7 +59,8 @@ TDBusScreenSaverProbe::TDBusScreenSaverProbe(const QDBusConnection& sessionBus, 
 
     // Signals are taken from whoever owns the name at the time, so a screen saver that starts
     // later is followed as well.
-    const char* handlers[] = {SLOT(OnFreedesktopActiveChanged(bool)), SLOT(OnGnomeActiveChanged(bool))};
+    const char* handlers[] = {SLOT(OnFreedesktopActiveChanged(bool)), SLOT(OnShieldActiveChanged(bool)),
+                              SLOT(OnGnomeActiveChanged(bool))};
     for (std::size_t i = 0; i < FServices.size(); ++i) {
         TService& service = FServices[i];
         if (!FBus.connect(service.Name, service.Path, service.Interface, ActiveChanged, this, handlers[i])) {
@@ -64,11 +74,29 @@ TDBusScreenSaverProbe::TDBusScreenSaverProbe(const QDBusConnection& sessionBus, 
 }
 
 bool TDBusScreenSaverProbe::Running() {
-    return FServices[0].Active || FServices[1].Active;
+    return std::any_of(FServices.begin(), FServices.end(), [](const TService& service) { return service.Active; });
 }
 
 bool TDBusScreenSaverProbe::Available() const {
-    return FServices[0].HasOwner || FServices[1].HasOwner;
+    return std::any_of(FServices.begin(), FServices.end(), [](const TService& service) { return service.HasOwner; });
+}
+
+bool TDBusScreenSaverProbe::Settled() const {
+    return FNoBus ||
+           std::all_of(FServices.begin(), FServices.end(), [](const TService& service) { return service.OwnerKnown; });
+}
+
+QString TDBusScreenSaverProbe::Describe() const {
+    QStringList names;
+    for (const TService& service : FServices) {
+        if (service.HasOwner) {
+            names << service.Name;
+        }
+    }
+    if (names.isEmpty()) {
+        return QStringLiteral("no screen-saver service on the session bus tells it");
+    }
+    return QStringLiteral("the session's screen-saver service %1 tells it").arg(names.join(QStringLiteral(" and ")));
 }
 
 void TDBusScreenSaverProbe::AskHasOwner(TService& service) {
@@ -79,9 +107,11 @@ void TDBusScreenSaverProbe::AskHasOwner(TService& service) {
         if (service.OwnerChangeSeen) {
             return;  // the watcher has told us since
         }
+        service.OwnerKnown = true;
         if (reply.isError()) {
             qCInfo(lcDisplay) << "Screen saver: cannot ask whether" << service.Name << "is there -"
                               << reply.error().message();
+            NotifyChange();
             return;
         }
         service.HasOwner = reply.value();
@@ -132,9 +162,14 @@ void TDBusScreenSaverProbe::OnFreedesktopActiveChanged(bool active) {
     SetActive(FServices[0], active, "signal");
 }
 
-void TDBusScreenSaverProbe::OnGnomeActiveChanged(bool active) {
+void TDBusScreenSaverProbe::OnShieldActiveChanged(bool active) {
     ++FServices[1].Generation;
     SetActive(FServices[1], active, "signal");
+}
+
+void TDBusScreenSaverProbe::OnGnomeActiveChanged(bool active) {
+    ++FServices[2].Generation;
+    SetActive(FServices[2], active, "signal");
 }
 
 void TDBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QString& oldOwner,
@@ -145,6 +180,7 @@ void TDBusScreenSaverProbe::OnServiceOwnerChanged(const QString& name, const QSt
             continue;
         }
         service.OwnerChangeSeen = true;
+        service.OwnerKnown = true;
         service.HasOwner = !newOwner.isEmpty();
         qCDebug(lcDisplay) << "Screen saver:" << name << (service.HasOwner ? "came" : "went");
         if (service.HasOwner) {

@@ -33,9 +33,7 @@ TWaylandIdleProbe::TWaylandIdleProbe(TWaylandConnection* connection, int timeout
         return;
     }
     FConnection->Flush();
-    qCInfo(lcDisplay).nospace() << "Screen saver: the compositor's idle notification ("
-                                << (FNotification ? "ext-idle-notify" : "KDE idle") << ") after " << timeout
-                                << " ms stands in for it";
+    FTimeoutMs = timeout;
 
     connect(FConnection, &TWaylandConnection::Lost, this, &TWaylandIdleProbe::Release);
     connect(FConnection, &TWaylandConnection::SeatRemoved, this, &TWaylandIdleProbe::Release);
@@ -62,6 +60,12 @@ void TWaylandIdleProbe::DropNotification() {
         org_kde_kwin_idle_timeout_release(FKdeTimeout);
         FKdeTimeout = nullptr;
     }
+}
+
+QString TWaylandIdleProbe::Describe() const {
+    return QStringLiteral("the compositor's idle notification (%1) after %2 ms stands in for it")
+        .arg(FKdeTimeout ? QStringLiteral("KDE idle") : QStringLiteral("ext-idle-notify"))
+        .arg(FTimeoutMs);
 }
 
 bool TWaylandIdleProbe::Available() const {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+
 struct ext_idle_notification_v1;
 struct org_kde_kwin_idle_timeout;
 class TWaylandConnection;
@@ -27,6 +29,7 @@ public:
     bool Available() const override;
     // The compositor's events are told as they come; a lost connection is told as well.
     bool NotifiesChanges() const override { return true; }
+    QString Describe() const override;
 
 private:
     // The compositor's events, in either protocol; data is the probe.
@@ -44,5 +47,6 @@ private:
     TWaylandConnection* FConnection = nullptr;
     ext_idle_notification_v1* FNotification = nullptr;
     org_kde_kwin_idle_timeout* FKdeTimeout = nullptr;
+    std::uint32_t FTimeoutMs = 0;
     bool FRunning = false;
 };

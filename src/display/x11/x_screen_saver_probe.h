@@ -25,6 +25,7 @@ public:
     // The server's events are told as they come. Events another user of a shared connection read
     // into Xlib's queue wait for the next question (see Running()).
     bool NotifiesChanges() const override { return true; }
+    QString Describe() const override { return QStringLiteral("the X server's screen-saver extension tells it"); }
 
 private:
     // Handles every event that is waiting on the connection, read or not yet read.
