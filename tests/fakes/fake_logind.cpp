@@ -65,6 +65,12 @@ void FakeLogind::SetActive(const QString& id, bool active, bool invalidate, cons
     FBus->send(signal);
 }
 
+void FakeLogind::Unlock(const QString& id) {
+    if (FBus) {
+        FBus->send(QDBusMessage::createSignal(SessionPath(id), SessionInterface, QStringLiteral("Unlock")));
+    }
+}
+
 QString FakeLogind::introspect(const QString&) const {
     return QString();
 }

@@ -40,6 +40,10 @@ public:
     // destination alone when given: a unique name).
     void SetActive(const QString& id, bool active, bool invalidate = false, const QString& destination = QString());
 
+    // Asks the session's screen locker to unlock it, as "loginctl unlock-session" does: the
+    // session's Unlock signal.
+    void Unlock(const QString& id);
+
     // What was asked of it, in order: "GetSessionByPID 1234", "GetSession auto", "Get <id> Active".
     const QStringList& Calls() const { return FCalls; }
 
