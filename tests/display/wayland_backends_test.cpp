@@ -235,7 +235,8 @@ bool ScreenSaverServiceOnTheBus() {
     if (!bus.isConnected()) {
         return false;
     }
-    for (const char* service : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}) {
+    for (const char* service :
+         {"org.freedesktop.ScreenSaver", "org.gnome.Shell.ScreenShield", "org.gnome.ScreenSaver"}) {
         if (bus.interface()->isServiceRegistered(QLatin1String(service))) {
             return true;
         }

@@ -89,6 +89,8 @@ TEST_F(WaylandRunTest, TheIdleSeatDimsThePanelToTheLowerLimitAndInputBringsTheCu
     ASSERT_TRUE(WaitFor(process, [this] { return Panel().startsWith("ac=15\n"); }))
         << "the lower limit's default; panel: " << Panel().constData() << "\n"
         << qPrintable(Log());
+    // No desktop's service on the bus: the log says what stands in for it, once.
+    EXPECT_EQ(Log().count(QStringLiteral(" after 3000 ms stands in for it")), 1) << qPrintable(Log());
     ASSERT_TRUE(compositor->Command(QStringLiteral("seat seat0 cursor move 1 1")));
     EXPECT_TRUE(WaitFor(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Log());
     // Idle again with the curve's value unchanged since the last time: it dims again.
