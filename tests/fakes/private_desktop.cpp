@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QStandardPaths>
 #include <QVariantMap>
 
@@ -78,6 +80,25 @@ PrivateDesktop::PrivateDesktop(TKind kind, const QString& sessionBus, const QStr
     const QProcessEnvironment environment = DesktopEnvironment(sessionBus, systemBus);
     for (const char* folder : {"home", "config", "data", "cache"}) {
         QDir(FRuntime.path()).mkpath(QString::fromLatin1(folder));
+    }
+    // The services the bus starts for the desktop (its accessibility bus, its settings service)
+    // get the desktop's folders too, as a session's start tells its bus; else they would write
+    // under the home of whoever runs the tests.
+    QMap<QString, QString> activation;
+    for (const QString& name : environment.keys()) {
+        if (name != u"PATH") {
+            activation.insert(name, environment.value(name));
+        }
+    }
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();  // a{ss}
+    update << QVariant::fromValue(activation);
+    if (const QDBusMessage updated = FBus.call(update, QDBus::Block, CallMs);
+        updated.type() != QDBusMessage::ReplyMessage) {
+        FWhy = QStringLiteral("the session bus would not take the desktop's environment: ") + updated.errorMessage();
+        return;
     }
     const QString log = FRuntime.filePath(QStringLiteral("desktop.log"));
     FCompositor.setStandardOutputFile(log, QIODevice::Append);
