@@ -73,8 +73,10 @@ PrivateDesktop::PrivateDesktop(TKind kind, const QString& sessionBus, const QStr
     }
     FConnectionName = QStringLiteral("private-desktop-%1").arg(quintptr(this));
     FBus = QDBusConnection::connectToBus(sessionBus, FConnectionName);
-    if (!FBus.isConnected()) {
-        FWhy = QStringLiteral("the session bus cannot be reached: ") + FBus.lastError().message();
+    FSystemBus = QDBusConnection::connectToBus(systemBus, FConnectionName + QStringLiteral("-system"));
+    if (!FBus.isConnected() || !FSystemBus.isConnected()) {
+        FWhy = QStringLiteral("the desktop's buses cannot be reached: ") + FBus.lastError().message() +
+               FSystemBus.lastError().message();
         return;
     }
     const QProcessEnvironment environment = DesktopEnvironment(sessionBus, systemBus);
@@ -131,8 +133,34 @@ PrivateDesktop::~PrivateDesktop() {
             process->waitForFinished(CallMs);
         }
     }
+    for (const QDBusConnection& bus : {FBus, FSystemBus}) {
+        if (bus.isConnected()) {
+            EndStartedServices(bus);
+        }
+    }
     FBus = QDBusConnection(QString());
+    FSystemBus = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(FConnectionName);
+    QDBusConnection::disconnectFromBus(FConnectionName + QStringLiteral("-system"));
+}
+
+void PrivateDesktop::EndStartedServices(const QDBusConnection& connection) {
+    QDBusConnectionInterface* bus = connection.interface();
+    const QDBusReply<QStringList> names = bus->registeredServiceNames();
+    if (!names.isValid()) {
+        return;
+    }
+    // With the desktop gone, whoever is still on its buses besides the test was started for it:
+    // by the bus (some services detach from it at once) or by the desktop.
+    for (const QString& name : names.value()) {
+        if (!name.startsWith(u':')) {
+            continue;  // a well-known name: its owner is listed by its unique name as well
+        }
+        const QDBusReply<uint> pid = bus->servicePid(name);
+        if (pid.isValid() && pid.value() > 1 && pid.value() != uint(::getpid())) {
+            ::kill(pid_t(pid.value()), SIGTERM);
+        }
+    }
 }
 
 QProcessEnvironment PrivateDesktop::DesktopEnvironment(const QString& sessionBus, const QString& systemBus) const {

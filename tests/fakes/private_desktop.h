@@ -61,6 +61,9 @@ private:
     // Waits until the compositor's socket is there and ready() holds, or says why not.
     bool WaitUntil(const QString& what, const std::function<bool()>& ready);
     bool Owned(const QString& service) const;
+    // Ends the programs still on the bus of connection once the desktop has ended, the test aside:
+    // services started for the desktop, which would be left running once their bus is gone.
+    static void EndStartedServices(const QDBusConnection& connection);
     // Runs code in the shell (GNOME): its result as JSON, or a null string when it failed.
     QString Evaluate(const QString& code) const;
     // Runs a script in KWin that prints one line: that line, or a null string when none came.
@@ -74,5 +77,6 @@ private:
     QString FWhy;
     QString FConnectionName;
     QDBusConnection FBus{QString()};
+    QDBusConnection FSystemBus{QString()};
     mutable int FScripts = 0;
 };
