@@ -107,8 +107,9 @@ PrivateDesktop::PrivateDesktop(TKind kind, const QString& sessionBus, const QStr
     FCompositor.setStandardErrorFile(log, QIODevice::Append);
     FHelper.setStandardOutputFile(log, QIODevice::Append);
     FHelper.setStandardErrorFile(log, QIODevice::Append);
-    // Each in a session of its own: KDE's screen locker, when its greeter keeps failing, signals
-    // its whole process group, which must not take the test with it.
+    // Each in a session of its own: once KWin's lock-screen greeter has failed a few times (it has
+    // no Qt 5 Wayland platform here), SIGUSR1 goes to KWin's whole process group, which must not
+    // take the test with it.
     for (QProcess* process : {&FCompositor, &FHelper}) {
         process->setChildProcessModifier([] { ::setsid(); });
     }
