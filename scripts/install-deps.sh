@@ -28,6 +28,9 @@ packages=(
     # the end-to-end runs in a Wayland session: two headless compositors, Qt's Wayland platform,
     # and screenshots of the compositor's output for a person to look at
     sway weston qt6-wayland grim
+    # the end-to-end runs in GNOME's and KDE's own compositors, headless: GNOME's shell with the
+    # AppIndicator extension, KWin, and kded with the tray watcher (plasma-workspace's module)
+    gnome-shell gnome-shell-extension-appindicator kwin-wayland kded5 plasma-workspace
     # the leak check's hands on the window (benchmarks/process/leak.sh)
     xdotool
     # a clock that the end-to-end tests can set and move (midnight, waking from sleep)
