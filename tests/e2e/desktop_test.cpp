@@ -25,6 +25,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -184,12 +185,16 @@ protected:
     }
 
     // Keeps what the screen shows now for a person to look at, when DAYLUME_TEST_SCREENSHOTS asks.
+    static constexpr int ScreenshotSettleMs = 1000;
+
     void Screenshot(const char* step) const {
         const QString folder = qEnvironmentVariable("DAYLUME_TEST_SCREENSHOTS");
         if (folder.isEmpty()) {
             return;
         }
         ASSERT_TRUE(QDir().mkpath(folder));
+        // The desktops animate a window that maps or goes; the picture is of what is left after.
+        QTest::qWait(ScreenshotSettleMs);
         const QString file = QDir(folder).filePath(
             QStringLiteral("%1-%2.png").arg(QLatin1String(GetParam().Label), QLatin1String(step)));
         EXPECT_TRUE(desktop->Screenshot(file)) << "no screenshot " << qPrintable(file);
