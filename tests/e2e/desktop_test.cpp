@@ -118,28 +118,6 @@ protected:
         return environment;
     }
 
-    // As WaitFor, with this thread's event loop turning: logind's stand-in answers from it.
-    static bool Await(QProcess& process, const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(WaitMs);
-        while (!condition()) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
-                return condition();
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            process.waitForFinished(10);
-        }
-        return true;
-    }
-
-    // Ends the run with SIGTERM while serving, and returns its exit code (-1: not a normal end).
-    int StopServing(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-            Await(process, [&process] { return process.state() == QProcess::NotRunning; });
-        }
-        return Stop(process);
-    }
-
     bool WindowShown() const { return desktop->VisibleWindows().contains(QStringLiteral("daylume")); }
 
     // The program's icon as the desktop's tray watcher lists it: "<bus name>[/<object path>]";
@@ -214,22 +192,22 @@ protected:
 TEST_P(DesktopRunTest, TheWindowMapsTheIconRegistersTheCloseBoxHidesAndTheIconBringsItBack) {
     QProcess process;
     Start(process, DesktopEnvironment());
-    ASSERT_TRUE(Await(process, [this] { return !TrayItem().isEmpty(); })) << qPrintable(Said());
-    ASSERT_TRUE(Await(process, [this] { return Panel() == PanelOnCurve && WindowShown(); }))
+    ASSERT_TRUE(Serving(process, [this] { return !TrayItem().isEmpty(); })) << qPrintable(Said());
+    ASSERT_TRUE(Serving(process, [this] { return Panel() == PanelOnCurve && WindowShown(); }))
         << "windows shown: " << qPrintable(desktop->VisibleWindows().join(u' ')) << "\n"
         << qPrintable(Said());
     EXPECT_FALSE(Log().contains(QStringLiteral("the desktop has no tray"))) << qPrintable(Log());
     Screenshot("window");
 
     ASSERT_TRUE(desktop->CloseWindow(QStringLiteral("daylume"))) << qPrintable(Said());
-    EXPECT_TRUE(Await(process, [this] { return !WindowShown(); })) << qPrintable(Said());
+    EXPECT_TRUE(Serving(process, [this] { return !WindowShown(); })) << qPrintable(Said());
     EXPECT_EQ(process.state(), QProcess::Running) << qPrintable(Log());
     Screenshot("in-tray");
 
     const QDBusMessage activated = ActivateTrayItem();
     EXPECT_EQ(activated.type(), QDBusMessage::ReplyMessage)
         << qPrintable(activated.errorMessage()) << " (" << qPrintable(TrayItem()) << ")";
-    EXPECT_TRUE(Await(process, [this] { return WindowShown(); })) << qPrintable(Said());
+    EXPECT_TRUE(Serving(process, [this] { return WindowShown(); })) << qPrintable(Said());
 
     EXPECT_EQ(StopServing(process), 0) << qPrintable(Log());
     EXPECT_EQ(Panel(), PanelAtStart) << qPrintable(Log());
@@ -246,16 +224,16 @@ TEST_P(DesktopRunTest, TheDesktopsLockDimsToTheLowerLimitAndItsEndBringsTheCurve
     }
     QProcess process;
     Start(process, DesktopEnvironment());
-    ASSERT_TRUE(Await(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Said());
+    ASSERT_TRUE(Serving(process, [this] { return Panel() == PanelOnCurve; })) << qPrintable(Said());
     // The log names the desktop's service, not the compositor's idle notification.
     const QString named = QStringLiteral("Screen saver: the session's screen-saver service %1 tells it")
                               .arg(QLatin1String(d.LockService));
-    EXPECT_TRUE(Await(process, [&] { return Log().contains(named); })) << qPrintable(Log());
+    EXPECT_TRUE(Serving(process, [&] { return Log().contains(named); })) << qPrintable(Log());
     EXPECT_FALSE(Log().contains(QStringLiteral("stands in"))) << qPrintable(Log());
 
     const QDBusMessage locked = SetLocked(true);
     ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << qPrintable(locked.errorMessage());
-    EXPECT_TRUE(Await(process, [this] { return Panel().startsWith("ac=15\n"); }))
+    EXPECT_TRUE(Serving(process, [this] { return Panel().startsWith("ac=15\n"); }))
         << "the lower limit's default; panel: " << Panel().constData() << "\n"
         << qPrintable(Said());
     EXPECT_FALSE(Owned("org.gnome.ScreenSaver")) << "nobody started GNOME's relay: the shell alone was asked";
@@ -269,13 +247,14 @@ TEST_P(DesktopRunTest, TheDesktopsLockDimsToTheLowerLimitAndItsEndBringsTheCurve
     } else {
         logind.Unlock(QLatin1String(SessionId));
     }
-    EXPECT_TRUE(Await(process, [this] { return Panel() == PanelOnCurve; })) << "panel: " << Panel().constData() << "\n"
-                                                                            << qPrintable(Said());
+    EXPECT_TRUE(Serving(process, [this] { return Panel() == PanelOnCurve; }))
+        << "panel: " << Panel().constData() << "\n"
+        << qPrintable(Said());
     Screenshot("unlocked");
 
     // Locked again, the session ends: the panel is put back all the same.
     ASSERT_EQ(SetLocked(true).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(Await(process, [this] { return Panel().startsWith("ac=15\n"); })) << qPrintable(Said());
+    EXPECT_TRUE(Serving(process, [this] { return Panel().startsWith("ac=15\n"); })) << qPrintable(Said());
     EXPECT_EQ(StopServing(process), 0) << qPrintable(Log());
     EXPECT_EQ(Panel(), PanelAtStart) << qPrintable(Log());
 }

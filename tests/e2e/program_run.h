@@ -4,6 +4,7 @@
 // stand-in location script beside it, the simulated panel and a settings file of the test's own.
 // Every check reads what the program leaves behind or shows (the panel's state file, the settings
 // file, its windows, its exit code and its log) and waits for it with a bound.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -133,6 +134,29 @@ protected:
             process.waitForFinished(10);
         }
         return true;
+    }
+
+    // As WaitFor, with this process's event loop turning: for a run whose stand-ins (a bus service
+    // of the test's own) answer from it.
+    static bool Serving(QProcess& process, const std::function<bool()>& condition) {
+        const QDeadlineTimer deadline(WaitMs);
+        while (!condition()) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+                return condition();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            process.waitForFinished(5);
+        }
+        return true;
+    }
+
+    // As Stop with SIGTERM, serving meanwhile, and returns the exit code (-1: not a normal end).
+    static int StopServing(QProcess& process) {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            Serving(process, [&process] { return process.state() == QProcess::NotRunning; });
+        }
+        return Stop(process);
     }
 
     // Ends the program with signal (SIGTERM unless told), unless it has ended already, and returns

@@ -56,25 +56,6 @@ protected:
         ProgramRunTest::Start(process, environment);
     }
 
-    // As WaitFor, with this process's event loop running: the stand-in answers from it.
-    static bool Serving(QProcess& process, const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(WaitMs);
-        while (!condition()) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
-                return condition();
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            process.waitForFinished(5);
-        }
-        return true;
-    }
-
-    int StopServing(QProcess& process) {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        Serving(process, [&process] { return process.state() == QProcess::NotRunning; });
-        return Stop(process);
-    }
-
     FakeGeoClue service;
     FakeSensorProxy sensor;
 
